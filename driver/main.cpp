@@ -1,0 +1,7 @@
+#include "driver/run.h"
+#include "platform/os.h"
+
+int main(int argc, char** argv) {
+  skeindo::SetProgramArguments(argc, argv);
+  return skeindo::RunSkeindo(argc, argv);
+}

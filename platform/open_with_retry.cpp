@@ -1,0 +1,29 @@
+#include "platform/open_with_retry.h"
+
+namespace skeindo {
+
+namespace {
+
+bool IsTransient(std::uint32_t code) {
+  return code == kErrorSharingViolation || code == kErrorLockViolation ||
+         code == kErrorAlreadyExists;
+}
+
+}  // namespace
+
+std::uint32_t OpenWithRetry(const char* path, FileAccess access,
+                            FileHandle* file) {
+  std::uint32_t code = 0;
+  for (int attempt = 1;; ++attempt) {
+    OsHandle handle = kInvalidHandle;
+    code = g_os.open_file(path, access, &handle);
+    if (code == 0) {
+      file->handle = handle;
+      return 0;
+    }
+    if (!IsTransient(code) || attempt == kOpenAttempts) return code;
+    g_os.sleep_ms(kOpenRetryWaitMs);
+  }
+}
+
+}  // namespace skeindo

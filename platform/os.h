@@ -1,0 +1,132 @@
+// The operating-system operations Skeindo needs, as one replaceable table.
+//
+// Every call into the operating system goes through `g_os`. The real table is
+// filled by platform/posix/ or platform/win32/ (chosen at build time); tests
+// swap single entries for fakes ("the 3rd open fails with 32", "the mapping
+// fails", "the child cannot start") and put the real ones back with
+// `ResetOsCalls()`. No OS header is included here or anywhere outside
+// platform/.
+//
+// Error codes are the platform's own numbers (GetLastError on Windows, errno on
+// POSIX; both use 2 for a missing file). A conflict with another process's
+// lock is reported as 32 (sharing violation) on both platforms.
+#ifndef SKEINDO_PLATFORM_OS_H_
+#define SKEINDO_PLATFORM_OS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace skeindo {
+
+// An operating-system handle carried as an opaque integer; -1 is "none".
+using OsHandle = std::intptr_t;
+constexpr OsHandle kInvalidHandle = -1;
+
+// Error codes with a meaning of their own in portable code.
+constexpr std::uint32_t kErrorFileNotFound = 2;
+constexpr std::uint32_t kErrorSharingViolation = 32;
+constexpr std::uint32_t kErrorLockViolation = 33;
+constexpr std::uint32_t kErrorAlreadyExists = 183;
+
+enum class FileAccess {
+  kRead,       // read only; no lock is taken
+  kReadWrite,  // read and write; others may read but not write meanwhile
+};
+
+// Local wall-clock time as the log prefix shows it.
+struct LocalTime {
+  unsigned year, month, day, hour, minute, second;  // month 1..12
+};
+
+// A memory fault (in-page error, SIGBUS) caught while guarded code ran.
+enum class GuardResult { kOk, kFault };
+
+struct OsCalls {
+  // Opens an existing file for sequential scan with the access given, sharing
+  // reading only. Returns 0 and stores the handle, or returns the error code
+  // and leaves *handle untouched. One attempt, no retry.
+  std::uint32_t (*open_file)(const char* path, FileAccess access,
+                             OsHandle* handle);
+  // Reads up to `size` bytes at the current position. True with *got bytes
+  // (0 at end of file); false on a read error.
+  bool (*read_file)(OsHandle file, void* buffer, std::uint32_t size,
+                    std::uint32_t* got);
+  // Closes a file or mapping handle; the result is not examined.
+  void (*close_handle)(OsHandle handle);
+  // Deletes a file; true on success.
+  bool (*delete_file)(const char* path);
+  // Maps the whole file read/write (shared: writes reach the file). True with
+  // the mapping handle, the view and its length; false when the file is
+  // empty or the mapping or the view cannot be made (nothing is left open).
+  bool (*map_file)(OsHandle file, OsHandle* mapping, void** view,
+                   std::size_t* length);
+  // Unmaps a view made by map_file; the result is not examined.
+  void (*unmap_view)(void* view, std::size_t length);
+  // Sets the file's last-write time to now (UTC), access time unchanged.
+  void (*set_write_time_now)(OsHandle file);
+  // The current local date and time.
+  void (*local_time)(LocalTime* now);
+  // Waits the given number of milliseconds.
+  void (*sleep_ms)(std::uint32_t ms);
+  // Runs fn(context) and reports whether a memory fault under a mapped view
+  // (Windows in-page error, POSIX SIGBUS) interrupted it. Nothing after the
+  // fault point in fn runs; fn must own nothing that needs destruction.
+  GuardResult (*guard_memory_faults)(void (*fn)(void* context), void* context);
+  // Stores the short form of an existing file's path in buffer (capacity
+  // bytes) and returns its length; 0 on failure, >= capacity when it does
+  // not fit. Platforms without short names return the path itself when the
+  // file exists.
+  std::uint32_t (*short_path)(const char* long_name, char* buffer,
+                              std::uint32_t capacity);
+  // Expands a command template (inserts %1 %2 %3, optionally written as
+  // %n!s!, and %% for a per cent sign) over three strings. True with the
+  // expanded text; false when nothing was produced.
+  bool (*expand_command)(const char* command_template,
+                         const char* const args[3], std::string* expanded);
+  // Starts the command and waits for it. `expanded` is the text that
+  // expand_command made; `command_template` and `args` are given so that a
+  // platform without a command-line string (POSIX) can split the template
+  // into words first and expand each word. The child shares the console and
+  // inherits no other handles. True with its exit code (a child ended by a
+  // signal gives 128 + the signal number); false when it cannot be started.
+  bool (*run_child)(const char* command_template, const char* const args[3],
+                    const char* expanded, std::int32_t* exit_code);
+  // The whole command line as typed, program name first, quotes kept.
+  const char* (*raw_command_line)();
+  // Writes bytes to standard output (the console).
+  void (*write_console)(const char* text, std::size_t length);
+};
+
+// The table in use. Tests may replace entries and must call ResetOsCalls().
+extern OsCalls g_os;
+
+// The platform's real table.
+const OsCalls& RealOsCalls();
+
+// Puts the real table back into g_os.
+void ResetOsCalls();
+
+// POSIX programs get their arguments already split; the raw command line is
+// rebuilt from them by the Windows command-line rules (see raw_command_line).
+// The entry point hands argv over before anything asks for the raw line. On
+// Windows this does nothing: GetCommandLineA is used.
+void SetProgramArguments(int argc, char** argv);
+
+// Splits a command line into words by the Windows command-line rules
+// (CommandLineToArgvW / the C runtime): blanks and tabs separate words,
+// double quotes group, 2n backslashes before a quote give n backslashes and
+// a grouping quote, 2n+1 give n backslashes and a literal quote, "" inside a
+// group gives a literal quote. `quoted[i]` tells whether word i held a quote.
+void SplitCommandLine(const char* line, std::vector<std::string>* words,
+                      std::vector<bool>* quoted);
+
+// Quotes one argument by the Windows rules so SplitCommandLine gives it back
+// unchanged; arguments without blank, tab or quote (and not empty) are
+// returned as they are.
+std::string QuoteArgument(const std::string& argument);
+
+}  // namespace skeindo
+
+#endif  // SKEINDO_PLATFORM_OS_H_

@@ -1,0 +1,16 @@
+#include "platform/posix/posix_calls.h"
+
+namespace skeindo {
+
+const OsCalls& RealOsCalls() {
+  static const OsCalls calls = {
+      posix::OpenFile,       posix::ReadFile,          posix::CloseHandle,
+      posix::DeleteFile,     posix::MapFile,           posix::UnmapView,
+      posix::SetWriteTimeNow, posix::GetLocalTime,     posix::Sleep,
+      posix::GuardMemoryFaults, posix::ShortPath,      posix::ExpandCommand,
+      posix::RunChild,       posix::RawCommandLine,    posix::WriteConsole,
+  };
+  return calls;
+}
+
+}  // namespace skeindo

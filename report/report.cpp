@@ -1,0 +1,91 @@
+#include "report/report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/os.h"
+#include "platform/settings.h"
+
+namespace skeindo {
+
+namespace {
+
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// snprintf's result cut to what was really stored.
+int Stored(int result, std::size_t room) {
+  if (result < 0) return 0;
+  if (static_cast<std::size_t>(result) >= room) {
+    return room == 0 ? 0 : static_cast<int>(room - 1);
+  }
+  return result;
+}
+
+}  // namespace
+
+int FormatLogPrefix(int level, char* out) {
+  LocalTime now;
+  g_os.local_time(&now);
+  const char* month =
+      (now.month >= 1 && now.month <= 12) ? kMonths[now.month - 1] : "???";
+  int n = Stored(std::snprintf(out, kPrefixSize, "%02u %s %02u  %02u:%02u:%02u ",
+                               now.day, month, now.year % 100, now.hour,
+                               now.minute, now.second),
+                 kPrefixSize);
+  if (g_settings.LogLevelShow) {
+    n += Stored(std::snprintf(out + n, kPrefixSize - n, "[%2u] ",
+                              static_cast<unsigned>(level)),
+                kPrefixSize - n);
+  }
+  return n;
+}
+
+void WriteLog(int level, const char* text, bool with_prefix) {
+  if (g_settings.LogPath[0] == '\0') return;
+  if (g_settings.LogLevel < level) return;
+  std::FILE* log = std::fopen(g_settings.LogPath, "a+");
+  if (log == nullptr) {
+    char failed[kMaxLogPath + 1];
+    std::memcpy(failed, g_settings.LogPath, sizeof failed);
+    g_settings.LogPath[0] = '\0';
+    Report(1, "! Cannot open log file: %s", failed);
+    return;
+  }
+  if (g_settings.FirstLogWrite) {
+    g_settings.FirstLogWrite = false;
+    std::fputs("\n", log);
+  }
+  if (with_prefix) {
+    char prefix[kPrefixSize];
+    FormatLogPrefix(level, prefix);
+    std::fputs(prefix, log);
+  }
+  std::fputs(text, log);
+  std::fclose(log);
+}
+
+void Report(int level, const char* format, ...) {
+  char line[kReportLineSize];
+  const int n = FormatLogPrefix(level, line);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line + n, kReportLineSize - n, format, args);
+  va_end(args);
+  if (!g_settings.Quiet && (level < 9 || g_settings.LogLevel >= 9)) {
+    ConsolePrintf("\r%s", line + n);
+  }
+  WriteLog(level, line, false);
+}
+
+void ConsolePrintf(const char* format, ...) {
+  char text[4096];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  g_os.write_console(text, static_cast<std::size_t>(Stored(n, sizeof text)));
+}
+
+}  // namespace skeindo

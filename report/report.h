@@ -1,0 +1,47 @@
+// Console and log reporting with levels.
+//
+// Levels: 1 for errors and the lines that record the run, 4 for the phase
+// line, 9 for diagnostics. A line is logged when its level is at most
+// LogLevel; Report shows it on the console unless Quiet, level 9 only when
+// LogLevel is 9 or more.
+#ifndef SKEINDO_REPORT_REPORT_H_
+#define SKEINDO_REPORT_REPORT_H_
+
+#include <cstddef>
+
+namespace skeindo {
+
+// Room of one report line: prefix, message and terminator.
+constexpr std::size_t kReportLineSize = 512;
+// Room for the prefix alone, as WriteLog builds it.
+constexpr std::size_t kPrefixSize = 32;
+
+// Writes "DD Mon YY  HH:MM:SS " for the current local time, and "[LL] " when
+// LogLevelShow is set, into out (at least kPrefixSize bytes). Returns the
+// number of characters written (20 or 25).
+int FormatLogPrefix(int level, char* out);
+
+// Appends text (which carries its own line end) to the log file when a log is
+// set and level <= LogLevel, after a prefix when with_prefix. The run's first
+// line is preceded by an empty line. When the log cannot be opened, logging is
+// switched off and "! Cannot open log file: %s" goes to the console.
+void WriteLog(int level, const char* text, bool with_prefix);
+
+// Formats the message behind a prefix into one 511-character line, shows it on
+// the console after "\r" and hands the whole line to WriteLog.
+void Report(int level, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+// Formatted output straight to the console (banner, usage, status lines).
+void ConsolePrintf(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+}  // namespace skeindo
+
+#endif  // SKEINDO_REPORT_REPORT_H_

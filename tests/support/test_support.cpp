@@ -1,0 +1,98 @@
+#include "tests/support/test_support.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+#include "platform/settings.h"
+
+namespace skeindo {
+namespace test {
+
+namespace fs = std::filesystem;
+
+ScopedTempDir::ScopedTempDir() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device rd;
+  const auto stamp = static_cast<unsigned long long>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  for (;;) {
+    std::ostringstream name;
+    name << "skeindo-test-" << rd() << '-' << stamp << '-' << counter++;
+    fs::path p = fs::temp_directory_path() / name.str();
+    std::error_code ec;
+    if (fs::create_directory(p, ec)) {
+      path_ = p.string();
+      return;
+    }
+  }
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string ScopedTempDir::Join(const std::string& name) const {
+  return (fs::path(path_) / name).string();
+}
+
+namespace {
+
+void CaptureConsole(const char* text, std::size_t length) {
+  OsFixture::console().append(text, length);
+}
+
+void FixedLocalTime(LocalTime* now) { *now = OsFixture::fixed_time(); }
+
+}  // namespace
+
+OsFixture::OsFixture() {
+  ResetOsCalls();
+  ResetSettings();
+  console().clear();
+  fixed_time() = LocalTime{2026, 12, 16, 17, 5, 9};
+  g_os.write_console = CaptureConsole;
+  g_os.local_time = FixedLocalTime;
+}
+
+OsFixture::~OsFixture() {
+  ResetOsCalls();
+  ResetSettings();
+}
+
+std::string& OsFixture::console() {
+  static std::string text;
+  return text;
+}
+
+LocalTime& OsFixture::fixed_time() {
+  static LocalTime time;
+  return time;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+std::string BinDir() { return SKEINDO_BIN_DIR; }
+
+}  // namespace test
+}  // namespace skeindo
