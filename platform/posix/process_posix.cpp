@@ -3,8 +3,10 @@
 // own, and the program named by the first word is started with the others as
 // its arguments, so a tag or path with blanks stays one argument and can never
 // become shell syntax.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -46,6 +48,22 @@ std::string ExpandInserts(const std::string& text, const char* const args[3]) {
   return out;
 }
 
+// Makes the child close every descriptor above standard error. Our own opens
+// are close-on-exec already; this also keeps back whatever this program
+// inherited or a library opened without that flag, so the child shares the
+// console and nothing else.
+void CloseInheritedDescriptors(posix_spawn_file_actions_t* actions) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+  posix_spawn_file_actions_addclosefrom_np(actions, 3);
+#else
+  long limit = sysconf(_SC_OPEN_MAX);
+  if (limit < 0 || limit > 65536) limit = 65536;
+  for (int fd = 3; fd < limit; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0) posix_spawn_file_actions_addclose(actions, fd);
+  }
+#endif
+}
+
 }  // namespace
 
 bool ExpandCommand(const char* command_template, const char* const args[3],
@@ -73,11 +91,14 @@ bool RunChild(const char* command_template, const char* const args[3],
   argv.push_back(nullptr);
 
   std::fflush(stdout);
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  CloseInheritedDescriptors(&actions);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) !=
-      0) {
-    return false;
-  }
+  const int rc =
+      posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return false;
