@@ -39,6 +39,11 @@ std::uint8_t AreaOrigin(const AreaEntry* entry);
 // memory runs out (the entry is not taken then).
 [[nodiscard]] bool AppendArea(AreaEntry* entry);
 
+// Frees every entry whose origin is not kOwnLinkType and moves the others
+// down in their order (a LinkType line naming another type than "Subj").
+// The array and its capacity stay as they are.
+void PruneDefaultLinkTypeAreas();
+
 // Frees every entry and the array; the table is empty afterwards.
 void ReleaseAreaTable();
 

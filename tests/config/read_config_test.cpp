@@ -1,0 +1,260 @@
+#include "config/read_config.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "config/area_table.h"
+#include "config/token_reader.h"
+#include "platform/settings.h"
+#include "tests/support/test_support.h"
+
+namespace skeindo {
+namespace {
+
+// The log prefix at the fixture's fixed clock (16 Dec 2026, 17:05:09).
+const char kPrefix[] = "16 Dec 26  17:05:09 ";
+
+std::string WithoutCr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+class ReadConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitTokenTable();
+    ReleaseAreaTable();
+  }
+  void TearDown() override { ReleaseAreaTable(); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    const std::string path = dir_.Join(name);
+    test::WriteFileBytes(path, text);
+    return path;
+  }
+
+  bool Read(const std::string& text) {
+    return ReadConfig(Write("main.cfg", text).c_str());
+  }
+
+  // "TAG path origin" for each collected area, joined by "; ".
+  static std::string Areas() {
+    std::string out;
+    for (std::int32_t i = 0; i < g_area_table.count; ++i) {
+      AreaEntry* entry = g_area_table.items[i];
+      if (!out.empty()) out += "; ";
+      out += std::string(AreaTag(entry)) + " " + AreaPath(entry) + " " +
+             std::to_string(AreaOrigin(entry));
+    }
+    return out;
+  }
+
+  test::OsFixture os_;
+  test::ScopedTempDir dir_;
+};
+
+TEST_F(ReadConfigTest, EmptyFileChangesNothing) {
+  EXPECT_TRUE(Read(""));
+  EXPECT_EQ(g_area_table.count, 0);
+  EXPECT_EQ(g_settings.LogLevel, 8);
+  EXPECT_EQ(g_settings.LinkLength, -1);
+  EXPECT_EQ(test::OsFixture::console(), "");
+}
+
+TEST_F(ReadConfigTest, MissingFileIsReportedAndFails) {
+  const std::string path = dir_.Join("none.cfg");
+  EXPECT_FALSE(ReadConfig(path.c_str()));
+  EXPECT_EQ(test::OsFixture::console(),
+            "\r! Cannot open file " + path + " (2)\n");
+}
+
+TEST_F(ReadConfigTest, LineEndsDoNotMatter) {
+  const std::string lines[] = {"LogLevel 3",          "EchoArea ONE c:\\one",
+                               "EchoArea TWO two -$", "",
+                               "  LinkLength   30 ",  "EchoArea THREE three"};
+  for (const char* eol : {"\n", "\r\n", "\r", "\n\r"}) {
+    SCOPED_TRACE(testing::PrintToString(eol));
+    ResetSettings();
+    ReleaseAreaTable();
+    std::string text;
+    for (const std::string& line : lines) text += line + eol;
+    EXPECT_TRUE(Read(text));
+    EXPECT_EQ(Areas(), "ONE c:\\one 1; TWO two 1; THREE three 1");
+    EXPECT_EQ(g_settings.LogLevel, 3);
+    EXPECT_EQ(g_settings.LinkLength, 30);
+  }
+}
+
+TEST_F(ReadConfigTest, KeywordsInAnyCaseAndOnlyWhole) {
+  EXPECT_TRUE(
+      Read("ECHOAREA A pa\n"
+           "echoarea B pb\n"
+           "EchoAreas C pc\n"
+           "Echo Area D pd\n"
+           "loglevel 2\n"
+           "LOGLEVELSHOW\n"
+           "linkLENGTH 9\n"
+           "linktype SUBJ\n"));
+  EXPECT_EQ(Areas(), "A pa 1; B pb 1");
+  EXPECT_EQ(g_settings.LogLevel, 2);
+  EXPECT_TRUE(g_settings.LogLevelShow);
+  EXPECT_EQ(g_settings.LinkLength, 9);
+  EXPECT_TRUE(g_settings.LinkBySubject);
+}
+
+TEST_F(ReadConfigTest, StatementsWithoutTheirValuesChangeNothing) {
+  EXPECT_TRUE(
+      Read("EchoArea\n"
+           "EchoArea ONLYTAG\n"
+           "LogFile\n"
+           "LogLevel  \n"
+           "LinkType\n"
+           "LinkLength\n"
+           "Include\n"
+           "EchoArea T p"));
+  EXPECT_EQ(Areas(), "T p 1");
+  EXPECT_EQ(g_settings.LogPath[0], '\0');
+  EXPECT_EQ(g_settings.LogLevel, 8);
+  EXPECT_TRUE(g_settings.LinkBySubject);
+  EXPECT_EQ(g_settings.LinkLength, -1);
+}
+
+TEST_F(ReadConfigTest, EchoAreaFlagsDecideCollection) {
+  // Outcome without and with RequireSquishFlag: "-" not collected, else the
+  // origin.
+  struct Case {
+    const char* flags;
+    const char* plain;
+    const char* require;
+  } cases[] = {
+      {"", "1", "-"},        {"-$", "1", "1"},       {"-$l2", "0", "-"},
+      {"-$ -$l2", "0", "0"}, {"-$l2 -$", "0", "0"},  {"-$l25", "0", "-"},
+      {"-$l3", "-", "-"},    {"-$l2 -$l", "1", "-"}, {"-$l3 -$l2", "0", "-"},
+      {"-$L2", "1", "-"},    {"-$x -$L", "1", "-"},  {"x-$ $", "1", "-"},
+      {"-z -", "1", "-"},    {"-$ -0", "-", "-"},    {"-0 -$", "-", "-"},
+      {"-0x", "-", "-"},     {"-$l2 -0", "-", "-"},
+  };
+  for (const Case& c : cases) {
+    for (bool require : {false, true}) {
+      SCOPED_TRACE(std::string(c.flags) + (require ? " with -$" : ""));
+      ResetSettings();
+      ReleaseAreaTable();
+      g_settings.RequireSquishFlag = require;
+      EXPECT_TRUE(Read(std::string("EchoArea T p ") + c.flags + "\n"));
+      const std::string expected = require ? c.require : c.plain;
+      EXPECT_EQ(Areas(), expected == "-" ? "" : "T p " + expected);
+    }
+  }
+}
+
+TEST_F(ReadConfigTest, TokensAfterNoLinkFlagAreNotStatements) {
+  EXPECT_TRUE(Read("EchoArea A pa -0 LogLevel 3\nLogLevel 4 -0 LogLevel 5\n"));
+  EXPECT_EQ(Areas(), "");
+  EXPECT_EQ(g_settings.LogLevel, 4);
+}
+
+TEST_F(ReadConfigTest, TagAndPathAreTheSecondAndThirdTokens) {
+  const std::string long_tag(150, 'T');
+  EXPECT_TRUE(Read("EchoArea -$ -0\nEchoArea " + long_tag + " realpath\n"));
+  EXPECT_EQ(Areas(), "-$ -0 1; " + std::string(99, 'T') + " " +
+                         std::string(51, 'T') + " 1");
+}
+
+TEST_F(ReadConfigTest, LinkTypeOtherThanSubjPrunesDefaultAreas) {
+  EXPECT_TRUE(
+      Read("EchoArea A pa\n"
+           "EchoArea B pb -$l2\n"
+           "LinkType Subject\n"  // longer than "Subj": another type
+           "EchoArea C pc\n"
+           "EchoArea D pd -$l2\n"
+           "LinkType subj\n"  // back to subject linking; A stays dropped
+           "EchoArea E pe\n"
+           "LinkType\n"));
+  EXPECT_EQ(Areas(), "B pb 0; D pd 0; E pe 1");
+  EXPECT_TRUE(g_settings.LinkBySubject);
+
+  ReleaseAreaTable();
+  EXPECT_TRUE(Read("LinkType Reply\nEchoArea A pa\nLinkType Reply\n"));
+  EXPECT_EQ(Areas(), "");
+  EXPECT_FALSE(g_settings.LinkBySubject);
+}
+
+TEST_F(ReadConfigTest, IncludeReadsInPlaceAndGoesOnAfterMissingFile) {
+  const std::string inner = Write("inner.cfg", "EchoArea X px\nLogLevel 2");
+  const std::string missing = dir_.Join("missing.cfg");
+  EXPECT_TRUE(Read("EchoArea A pa\nInclude " + missing + "\nInclude " + inner +
+                   " trailing words\nEchoArea B pb\n"));
+  EXPECT_EQ(Areas(), "A pa 1; X px 1; B pb 1");
+  EXPECT_EQ(g_settings.LogLevel, 2);
+  EXPECT_EQ(test::OsFixture::console(),
+            "\r! Cannot open file " + missing + " (2)\n");
+}
+
+TEST_F(ReadConfigTest, SelfIncludeStopsAtSixteenLevels) {
+  const std::string path = dir_.Join("self.cfg");
+  Write("self.cfg", "EchoArea S ps\nInclude " + path + "\nEchoArea T pt\n");
+  EXPECT_TRUE(ReadConfig(path.c_str()));
+  // The top-level file and 16 nested copies.
+  ASSERT_EQ(g_area_table.count, 34);
+  for (int i = 0; i < 17; ++i) {
+    EXPECT_STREQ(AreaTag(g_area_table.items[i]), "S");
+    EXPECT_STREQ(AreaTag(g_area_table.items[17 + i]), "T");
+  }
+  EXPECT_EQ(test::OsFixture::console(),
+            "\r! Include nesting too deep: " + path + "\n");
+}
+
+TEST_F(ReadConfigTest, DecimalValuesSaturate) {
+  struct Case {
+    const char* text;
+    std::int32_t value;
+  } cases[] = {
+      {"+12abc", 12},
+      {"abc", 0},
+      {"-3", -3},
+      {"99999999999", std::numeric_limits<std::int32_t>::max()},
+      {"-99999999999", std::numeric_limits<std::int32_t>::min()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_TRUE(Read(std::string("LogLevel ") + c.text + "\nLinkLength " +
+                     c.text + "\n"));
+    EXPECT_EQ(g_settings.LogLevel, c.value);
+    EXPECT_EQ(g_settings.LinkLength, c.value);
+  }
+}
+
+TEST_F(ReadConfigTest, LogSettingsTakeEffectFromTheirLine) {
+  const std::string log = dir_.Join("run.log");
+  const std::string missing = dir_.Join("missing.cfg");
+  EXPECT_TRUE(Read("Include " + missing + "\n" +  // no log yet
+                   "LogFile " + log + "\n" +
+                   "LogLevel 0\n"
+                   "Include " +
+                   missing + "\n" +  // level too low
+                   "LogLevel 1\n"
+                   "LogLevelShow anything\n"
+                   "Include " +
+                   missing + "\n"));
+  EXPECT_EQ(g_settings.LogPath, log);
+  const std::string message = "! Cannot open file " + missing + " (2)\n";
+  EXPECT_EQ(test::OsFixture::console(),
+            "\r" + message + "\r" + message + "\r" + message);
+  EXPECT_EQ(WithoutCr(test::ReadFileBytes(log)),
+            "\n" + std::string(kPrefix) + "[ 1] " + message);
+}
+
+TEST_F(ReadConfigTest, OverlongLogFileValueIsIgnored) {
+  const std::string fits(259, 'f');
+  EXPECT_TRUE(Read("LogFile first.log\nLogFile " + fits + "\n"));
+  EXPECT_EQ(g_settings.LogPath, fits);
+  EXPECT_TRUE(Read("LogFile last.log\nLogFile " + std::string(511, 'g') +
+                   "\nLogFile " + std::string(260, 'h') + "\n"));
+  EXPECT_STREQ(g_settings.LogPath, "last.log");
+}
+
+}  // namespace
+}  // namespace skeindo
