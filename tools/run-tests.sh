@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and tests Skeindo twice from this tree: natively (GCC, AddressSanitizer
 # and UBSan) and for Windows (MinGW-w64, tests under Wine). Installs what is
-# missing first. Fails when either build or either test run fails.
+# missing first. Prints both test summaries and fails when either build or
+# either test run fails.
 set -u
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -13,45 +14,97 @@ done
 if [ ${#need[@]} -gt 0 ]; then
   echo "== installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null || exit 1
+  { apt-get update -qq && apt-get install -y -qq "${need[@]}"; } >/dev/null || exit 1
 fi
 
 jobs=$(nproc)
 native="$top/build/native"
 windows="$top/build/windows"
-status=0
+mkdir -p "$native" "$windows"
+rm -f "$native/ctest.log" "$windows/ctest.log"
 
-echo "== native build (ASan + UBSan)"
-if cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Debug -DSKEINDO_SANITIZE=ON >/dev/null &&
-   cmake --build "$native" -j"$jobs"; then
+# build DIR LABEL cmake-configure-arguments...: configures and builds into DIR,
+# the compiler's output kept in DIR/build.log and shown when the build fails.
+build() {
+  local dir=$1 label=$2
+  shift 2
+  echo "== $label: building"
+  if cmake -S . -B "$dir" "$@" >"$dir/build.log" 2>&1 &&
+     cmake --build "$dir" -j"$jobs" >>"$dir/build.log" 2>&1; then
+    grep -E "warning:" "$dir/build.log" | sort -u | head -n 20
+    return 0
+  fi
+  grep -E "error|Error" "$dir/build.log" | head -n 40
+  echo "== $label: build failed (full output: $dir/build.log)"
+  return 1
+}
+
+# Counts of the GoogleTest cases a ctest log reports, as "passed failed".
+# Natively every case is a ctest test of its own; under Wine every test program
+# is one ctest test, so its own "[  PASSED  ] N tests" lines are added up.
+count_cases() {
+  awk '/\[  PASSED  \] [0-9]+ test/ { for (i = 1; i < NF; i++) if ($i == "PASSED") p += $(i + 2) }
+       /\[  FAILED  \] [0-9]+ test/ { for (i = 1; i < NF; i++) if ($i == "FAILED") f += $(i + 2) }
+       END { print p + 0, f + 0 }' "$1"
+}
+
+# summary LABEL LOG RC: prints ctest's closing lines; on failure the failures.
+summary() {
+  local label=$1 log=$2 rc=$3
+  echo "== $label test summary"
+  grep -E "tests passed|tests failed|Total Test time" "$log"
+  if [ "$rc" -ne 0 ]; then
+    grep -E "^\s*[0-9]+ - |Failure|FAILED|\*\*\*|Expected|Which is|Value of" "$log" | head -n 60
+    echo "(full output: $log)"
+  fi
+}
+
+# A build that fails counts as one failure.
+native_rc=1
+native_passed=0
+native_failed=1
+if build "$native" "native (ASan + UBSan)" -DCMAKE_BUILD_TYPE=Debug -DSKEINDO_SANITIZE=ON; then
+  echo "== native: testing"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$native" -j"$jobs" --output-on-failure > "$native/ctest.log" 2>&1
+    ctest --test-dir "$native" -j"$jobs" --output-on-failure >"$native/ctest.log" 2>&1
   native_rc=$?
-else
-  native_rc=1
-  echo "native build failed" > "$native/ctest.log"
+  read -r native_passed native_failed < <(
+    awk '/tests passed, [0-9]+ tests failed out of/ { print $NF - $4, $4 }' "$native/ctest.log")
+  native_passed=${native_passed:-0}
+  native_failed=${native_failed:-0}
+  [ "$native_rc" -eq 0 ] || [ "$native_failed" -gt 0 ] || native_failed=1
 fi
 
-echo "== windows build (MinGW-w64, tests under Wine)"
-export WINEPREFIX="${WINEPREFIX:-$top/build/wineprefix}"
+# Wine: its own prefix inside the build tree, no debug output, no windows, and
+# no offer to install Mono or Gecko. One wineserver stays up for the whole run
+# (a cold start costs seconds per program) and is stopped at the end.
+export WINEPREFIX="$top/build/wineprefix"
 export WINEDEBUG=-all
-if cmake -S . -B "$windows" -DCMAKE_BUILD_TYPE=Release \
-     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" >/dev/null &&
-   cmake --build "$windows" -j"$jobs"; then
-  # The first start of Wine creates its prefix; do it once before the tests.
-  /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
-  ctest --test-dir "$windows" -j"$jobs" --output-on-failure > "$windows/ctest.log" 2>&1
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+windows_rc=1
+windows_passed=0
+windows_failed=1
+if build "$windows" "windows (MinGW-w64)" -DCMAKE_BUILD_TYPE=Release \
+     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake"; then
+  echo "== windows: testing under Wine"
+  # The first start of Wine creates the prefix; do it before the tests.
+  "$wine" cmd /c exit >"$windows/wine-start.log" 2>&1 </dev/null
+  "$wineserver" -p </dev/null >/dev/null 2>&1
+  ctest --test-dir "$windows" -j"$jobs" --output-on-failure -V \
+    >"$windows/ctest.log" 2>&1 </dev/null
   windows_rc=$?
-else
-  windows_rc=1
-  echo "windows build failed" > "$windows/ctest.log"
+  "$wineserver" -k >/dev/null 2>&1
+  read -r windows_passed windows_failed < <(count_cases "$windows/ctest.log")
+  [ "$windows_rc" -eq 0 ] || [ "$windows_failed" -gt 0 ] || windows_failed=1
 fi
 
 echo
-echo "== native test summary"
-grep -E "tests passed|tests failed|The following tests|Failed|\*\*\*" "$native/ctest.log" | tail -n 40
-[ $native_rc -eq 0 ] || { status=1; tail -n 80 "$native/ctest.log"; }
-echo "== windows test summary"
-grep -E "tests passed|tests failed|The following tests|Failed|\*\*\*" "$windows/ctest.log" | tail -n 40
-[ $windows_rc -eq 0 ] || { status=1; tail -n 80 "$windows/ctest.log"; }
-exit $status
+[ -f "$native/ctest.log" ] && summary native "$native/ctest.log" "$native_rc"
+[ -f "$windows/ctest.log" ] && summary windows "$windows/ctest.log" "$windows_rc"
+echo "native: $native_passed passed, $native_failed failed"
+echo "windows: $windows_passed passed, $windows_failed failed"
+echo "total: $((native_passed + windows_passed)) passed, $((native_failed + windows_failed)) failed"
+[ "$native_rc" -eq 0 ] && [ "$windows_rc" -eq 0 ]

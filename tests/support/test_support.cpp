@@ -92,7 +92,7 @@ bool FileExists(const std::string& path) {
   return fs::exists(path, ec);
 }
 
-std::string BinDir() { return SKEINDO_BIN_DIR; }
+std::string BinDir() { return NativePath(SKEINDO_BIN_DIR); }
 
 }  // namespace test
 }  // namespace skeindo

@@ -48,6 +48,15 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
+// The bytes a C runtime stores when text is written to a file in text mode:
+// the text itself on POSIX, every "\n" as CR LF on Windows.
+std::string TextFileBytes(const std::string& text);
+
+// A path the build wrote down (source or binary folder, a Linux path) in the
+// form the programs under test can open: unchanged on POSIX; on Windows under
+// Wine /x/y becomes Z:\x\y.
+std::string NativePath(const std::string& path);
+
 // Folder of the built programs (skeindo, sqgen, sqdump, helpers), and the full
 // path of one of them (".exe" added on Windows).
 std::string BinDir();
@@ -64,6 +73,33 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program,
                          const std::vector<std::string>& args,
                          const std::string& cwd);
+
+// A program started without waiting for it; its output goes to ours.
+using StartedProgram = std::intptr_t;
+constexpr StartedProgram kNoProgram = -1;
+StartedProgram StartProgram(const std::string& program,
+                            const std::vector<std::string>& args,
+                            const std::string& cwd);
+// Waits for a started program; its exit code, or -1 for kNoProgram.
+int WaitProgram(StartedProgram program);
+
+// One page whose first byte, when touched, raises the memory fault that
+// guard_memory_faults catches: a shared mapping of a file cut to length 0
+// (SIGBUS) on POSIX, a reserved page without access on Windows.
+class FaultingPage {
+ public:
+  FaultingPage();
+  ~FaultingPage();
+  FaultingPage(const FaultingPage&) = delete;
+  FaultingPage& operator=(const FaultingPage&) = delete;
+
+  volatile std::uint8_t* address() const {
+    return static_cast<volatile std::uint8_t*>(page_);
+  }
+
+ private:
+  void* page_ = nullptr;
+};
 
 }  // namespace test
 }  // namespace skeindo

@@ -14,20 +14,21 @@ extern char** environ;
 namespace skeindo {
 namespace test {
 
-std::string ProgramPath(const std::string& name) { return BinDir() + "/" + name; }
+namespace {
 
-ProgramResult RunProgram(const std::string& program,
-                         const std::vector<std::string>& args,
-                         const std::string& cwd) {
-  ProgramResult result;
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return result;
+// Starts program with args in cwd; output_fd, when not -1, becomes the
+// child's standard output and standard error.
+StartedProgram Spawn(const std::string& program,
+                     const std::vector<std::string>& args,
+                     const std::string& cwd, int output_fd, int close_fd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+  if (output_fd != -1) {
+    posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, output_fd, 2);
+    posix_spawn_file_actions_addclose(&actions, output_fd);
+  }
+  if (close_fd != -1) posix_spawn_file_actions_addclose(&actions, close_fd);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   std::vector<std::string> words;
   words.push_back(program);
@@ -39,27 +40,55 @@ ProgramResult RunProgram(const std::string& program,
   const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr,
                              argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : kNoProgram;
+}
+
+}  // namespace
+
+std::string NativePath(const std::string& path) { return path; }
+
+std::string ProgramPath(const std::string& name) { return BinDir() + "/" + name; }
+
+ProgramResult RunProgram(const std::string& program,
+                         const std::vector<std::string>& args,
+                         const std::string& cwd) {
+  ProgramResult result;
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return result;
+  const StartedProgram child =
+      Spawn(program, args, cwd, pipe_fds[1], pipe_fds[0]);
   close(pipe_fds[1]);
-  if (rc != 0) {
-    close(pipe_fds[0]);
-    return result;
-  }
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
-    if (n > 0) {
-      result.output.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
+  if (child != kNoProgram) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
+      if (n > 0) {
+        result.output.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
     }
   }
   close(pipe_fds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
+  result.exit_code = WaitProgram(child);
   return result;
+}
+
+StartedProgram StartProgram(const std::string& program,
+                            const std::vector<std::string>& args,
+                            const std::string& cwd) {
+  return Spawn(program, args, cwd, -1, -1);
+}
+
+int WaitProgram(StartedProgram program) {
+  if (program == kNoProgram) return -1;
+  int status = 0;
+  while (waitpid(static_cast<pid_t>(program), &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
 }
 
 }  // namespace test

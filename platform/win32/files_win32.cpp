@@ -1,0 +1,80 @@
+// Files and mappings over CreateFileA and CreateFileMappingA.
+//
+// Handles travel as OsHandle; INVALID_HANDLE_VALUE is -1, the same value as
+// kInvalidHandle.
+#include <windows.h>
+
+#include "platform/win32/win32_calls.h"
+
+namespace skeindo {
+namespace win32 {
+
+namespace {
+
+HANDLE ToHandle(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+OsHandle FromHandle(HANDLE handle) { return reinterpret_cast<OsHandle>(handle); }
+
+}  // namespace
+
+std::uint32_t OpenExisting(const char* path, FileAccess access,
+                           OsHandle* handle) {
+  const DWORD wanted = access == FileAccess::kReadWrite
+                           ? GENERIC_READ | GENERIC_WRITE
+                           : GENERIC_READ;
+  const HANDLE file = CreateFileA(path, wanted, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                                  nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  *handle = FromHandle(file);
+  return 0;
+}
+
+bool ReadBytes(OsHandle file, void* buffer, std::uint32_t size,
+               std::uint32_t* got) {
+  DWORD read = 0;
+  if (!ReadFile(ToHandle(file), buffer, size, &read, nullptr)) return false;
+  *got = read;
+  return true;
+}
+
+void CloseAny(OsHandle handle) { CloseHandle(ToHandle(handle)); }
+
+bool DeletePath(const char* path) { return DeleteFileA(path) != 0; }
+
+bool MapWhole(OsHandle file, OsHandle* mapping, void** view,
+              std::size_t* length) {
+  // The view covers the whole file; its length is the file's size now.
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(ToHandle(file), &size) || size.QuadPart <= 0) {
+    return false;
+  }
+  // Maximum size 0 and 0: the file's current size. An empty file cannot be
+  // mapped, which the size test above already ruled out.
+  const HANDLE map = CreateFileMappingA(ToHandle(file), nullptr, PAGE_READWRITE,
+                                        0, 0, nullptr);
+  if (map == nullptr) return false;
+  void* p = MapViewOfFile(map, FILE_MAP_WRITE, 0, 0, 0);
+  if (p == nullptr) {
+    CloseHandle(map);
+    return false;
+  }
+  *mapping = FromHandle(map);
+  *view = p;
+  *length = static_cast<std::size_t>(size.QuadPart);
+  return true;
+}
+
+void UnmapWhole(void* view, std::size_t) { UnmapViewOfFile(view); }
+
+void StampWriteTime(OsHandle file) {
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  FILETIME stamp;
+  SystemTimeToFileTime(&now, &stamp);
+  // Creation and last-access times stay as they are.
+  SetFileTime(ToHandle(file), nullptr, nullptr, &stamp);
+}
+
+}  // namespace win32
+}  // namespace skeindo

@@ -1,0 +1,20 @@
+#include "platform/win32/win32_calls.h"
+
+namespace skeindo {
+
+const OsCalls& RealOsCalls() {
+  static const OsCalls calls = {
+      win32::OpenExisting,      win32::ReadBytes,     win32::CloseAny,
+      win32::DeletePath,        win32::MapWhole,      win32::UnmapWhole,
+      win32::StampWriteTime,    win32::ReadLocalTime, win32::SleepFor,
+      win32::GuardMemoryFaults, win32::ShortPathOf,   win32::ExpandCommand,
+      win32::RunChild,          win32::RawCommandLine, win32::WriteToConsole,
+  };
+  return calls;
+}
+
+// Windows hands every program its command line as typed (GetCommandLineA);
+// there is nothing to rebuild.
+void SetProgramArguments(int, char**) {}
+
+}  // namespace skeindo
