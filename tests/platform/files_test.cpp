@@ -1,0 +1,142 @@
+// The real platform calls on real files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/file_handle.h"
+#include "platform/open_with_retry.h"
+#include "tests/support/test_support.h"
+
+namespace skeindo {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FilesTest, OpensReadsAndDeletes) {
+  test::ScopedTempDir dir;
+  const std::string path = dir.Join("HALVERN.CFG");
+  test::WriteFileBytes(path, "EchoArea A B\r\n");
+  {
+    FileHandle file;
+    ASSERT_EQ(OpenWithRetry(path.c_str(), FileAccess::kRead, &file), 0u);
+    char buffer[64];
+    std::uint32_t got = 0;
+    ASSERT_TRUE(g_os.read_file(file.handle, buffer, sizeof buffer, &got));
+    EXPECT_EQ(std::string(buffer, got), "EchoArea A B\r\n");
+    ASSERT_TRUE(g_os.read_file(file.handle, buffer, sizeof buffer, &got));
+    EXPECT_EQ(got, 0u);
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+  }
+  EXPECT_TRUE(g_os.delete_file(path.c_str()));
+  EXPECT_FALSE(test::FileExists(path));
+  EXPECT_FALSE(g_os.delete_file(path.c_str()));
+
+  FileHandle missing;
+  EXPECT_EQ(OpenWithRetry(path.c_str(), FileAccess::kReadWrite, &missing),
+            kErrorFileNotFound);
+  EXPECT_FALSE(missing.IsOpen());
+}
+
+TEST(FilesTest, EmptyFileCannotBeMapped) {
+  test::ScopedTempDir dir;
+  const std::string path = dir.Join("EMPTY.SQD");
+  test::WriteFileBytes(path, "");
+  MappedFile area;
+  ASSERT_EQ(OpenWithRetry(path.c_str(), FileAccess::kReadWrite, &area), 0u);
+  EXPECT_FALSE(area.Map());
+  EXPECT_EQ(area.view, nullptr);
+  EXPECT_EQ(area.mapping, kInvalidHandle);
+  EXPECT_TRUE(area.IsOpen());
+}
+
+TEST(FilesTest, WritesThroughTheViewReachTheFile) {
+  test::ScopedTempDir dir;
+  const std::string path = dir.Join("AREA.SQD");
+  test::WriteFileBytes(path, "0123456789");
+  MappedFile area;
+  ASSERT_EQ(OpenWithRetry(path.c_str(), FileAccess::kReadWrite, &area), 0u);
+  ASSERT_TRUE(area.Map());
+  ASSERT_EQ(area.length, 10u);
+  EXPECT_EQ(area.data()[9], '9');
+  area.data()[0] = 'X';
+  area.data()[9] = 'Y';
+  area.ReleaseMapping();
+  EXPECT_EQ(area.view, nullptr);
+  EXPECT_EQ(area.mapping, kInvalidHandle);
+  EXPECT_TRUE(area.IsOpen());
+  area.Release();
+  EXPECT_FALSE(area.IsOpen());
+  EXPECT_EQ(test::ReadFileBytes(path), "X12345678Y");
+}
+
+TEST(FilesTest, StampsTheLastWriteTimeThroughTheOpenHandle) {
+  test::ScopedTempDir dir;
+  const std::string path = dir.Join("AREA.SQD");
+  test::WriteFileBytes(path, "data");
+  const auto old_time = fs::last_write_time(path) - std::chrono::hours(48);
+  fs::last_write_time(path, old_time);
+  {
+    FileHandle file;
+    ASSERT_EQ(OpenWithRetry(path.c_str(), FileAccess::kReadWrite, &file), 0u);
+    g_os.set_write_time_now(file.handle);
+  }
+  EXPECT_GT(fs::last_write_time(path), old_time + std::chrono::hours(47));
+}
+
+// The order of release matters to the OS: view, then mapping, then file.
+std::vector<std::string> g_released;
+void RecordUnmap(void*, std::size_t) { g_released.push_back("view"); }
+void RecordClose(OsHandle h) { g_released.push_back(std::to_string(h)); }
+
+TEST(FilesTest, MappedFileReleasesViewThenMappingThenFile) {
+  test::OsFixture os;
+  g_os.unmap_view = RecordUnmap;
+  g_os.close_handle = RecordClose;
+  int byte = 0;
+  g_released.clear();
+  {
+    MappedFile area;
+    area.handle = 7;
+    area.mapping = 8;
+    area.view = &byte;
+    area.length = 1;
+  }
+  EXPECT_EQ(g_released, (std::vector<std::string>{"view", "8", "7"}));
+
+  // Only what is held is released, and only once.
+  g_released.clear();
+  {
+    MappedFile area;
+    area.handle = 7;
+    area.Release();
+    area.Release();
+  }
+  EXPECT_EQ(g_released, (std::vector<std::string>{"7"}));
+}
+
+void TouchFaultingPage(void* page) {
+  static_cast<test::FaultingPage*>(page)->address()[0] = 1;
+}
+
+void TouchNothing(void* touched) { *static_cast<bool*>(touched) = true; }
+
+TEST(FilesTest, GuardCatchesMemoryFaults) {
+  bool touched = false;
+  EXPECT_EQ(g_os.guard_memory_faults(TouchNothing, &touched), GuardResult::kOk);
+  EXPECT_TRUE(touched);
+
+  test::FaultingPage page;
+  ASSERT_NE(page.address(), nullptr);
+  EXPECT_EQ(g_os.guard_memory_faults(TouchFaultingPage, &page),
+            GuardResult::kFault);
+  // The guard is gone afterwards and can be set up again.
+  EXPECT_EQ(g_os.guard_memory_faults(TouchFaultingPage, &page),
+            GuardResult::kFault);
+}
+
+}  // namespace
+}  // namespace skeindo
