@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/area_table.h"
+#include "config/token_reader.h"
 #include "platform/compare_no_case.h"
 #include "platform/settings.h"
 #include "tests/support/test_support.h"
@@ -17,6 +18,7 @@ namespace {
 
 class SelectAreasTest : public ::testing::Test {
  protected:
+  SelectAreasTest() { InitTokenTable(); }
   ~SelectAreasTest() override { ReleaseAreaTable(); }
 
   void AddAreas(const std::vector<std::string>& tags) {
@@ -30,7 +32,7 @@ class SelectAreasTest : public ::testing::Test {
 
   // Tags left in the table, in table order; each path checked against its
   // tag so that no entry was mixed up with another.
-  std::vector<std::string> Tags() {
+  std::vector<std::string> KeptTags() {
     std::vector<std::string> tags;
     for (std::int32_t i = 0; i < g_area_table.count; ++i) {
       AreaEntry* entry = g_area_table.items[i];
@@ -73,7 +75,7 @@ TEST_F(SelectAreasTest, KeepsListedAreasInTagOrder) {
     test::WriteFileBytes(list, c.list);
     g_settings.DeleteListAtExit = true;
     SelectAreas(list.c_str());
-    EXPECT_EQ(Tags(), c.kept);
+    EXPECT_EQ(KeptTags(), c.kept);
     // The argument was read as a file: -k still deletes it.
     EXPECT_TRUE(g_settings.DeleteListAtExit);
   }
@@ -84,7 +86,7 @@ TEST_F(SelectAreasTest, AreasWithTheSameTagAllStay) {
   const std::string list = dir_.Join("list.txt");
   test::WriteFileBytes(list, "z\nDup\n");
   SelectAreas(list.c_str());
-  const Tags kept = Tags();
+  const Tags kept = KeptTags();
   ASSERT_EQ(kept.size(), 4u);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(CompareNoCase(kept[i].c_str(), "dup"), 0) << kept[i];
@@ -108,7 +110,7 @@ TEST_F(SelectAreasTest, ArgumentThatIsNoFileIsTheOneTag) {
     AddAreas({"NET.TALK", "OTHER"});
     g_settings.DeleteListAtExit = true;
     SelectAreas(c.argument.c_str());
-    EXPECT_EQ(Tags(), c.kept);
+    EXPECT_EQ(KeptTags(), c.kept);
     EXPECT_FALSE(g_settings.DeleteListAtExit);
   }
 }
@@ -129,7 +131,7 @@ TEST_F(SelectAreasTest, LongListGrowsAndSelectsEveryListedArea) {
   const std::string list = dir_.Join("list.txt");
   test::WriteFileBytes(list, list_text);
   SelectAreas(list.c_str());
-  EXPECT_EQ(Tags(), expected);
+  EXPECT_EQ(KeptTags(), expected);
 }
 
 }  // namespace
