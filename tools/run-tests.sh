@@ -39,13 +39,15 @@ build() {
   return 1
 }
 
-# Counts of the GoogleTest cases a ctest log reports, as "passed failed".
-# Natively every case is a ctest test of its own; under Wine every test program
-# is one ctest test, so its own "[  PASSED  ] N tests" lines are added up.
+# Counts of the GoogleTest cases a ctest log reports, as "passed failed
+# skipped". Natively every case is a ctest test of its own; under Wine every
+# test program is one ctest test, so its own summary lines are added up.
 count_cases() {
-  awk '/\[  PASSED  \] [0-9]+ test/ { for (i = 1; i < NF; i++) if ($i == "PASSED") p += $(i + 2) }
-       /\[  FAILED  \] [0-9]+ test/ { for (i = 1; i < NF; i++) if ($i == "FAILED") f += $(i + 2) }
-       END { print p + 0, f + 0 }' "$1"
+  awk 'function add(word,   i) { for (i = 1; i < NF; i++) if ($i == word) return $(i + 2); return 0 }
+       /\[  PASSED  \] [0-9]+ test/ { p += add("PASSED") }
+       /\[  FAILED  \] [0-9]+ test/ { f += add("FAILED") }
+       /\[  SKIPPED \] [0-9]+ test/ { s += add("SKIPPED") }
+       END { print p + 0, f + 0, s + 0 }' "$1"
 }
 
 # summary LABEL LOG RC: prints ctest's closing lines; on failure the failures.
@@ -87,6 +89,7 @@ wineserver=/usr/lib/wine/wineserver
 windows_rc=1
 windows_passed=0
 windows_failed=1
+windows_skipped=0
 if build "$windows" "windows (MinGW-w64)" -DCMAKE_BUILD_TYPE=Release \
      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake"; then
   echo "== windows: testing under Wine"
@@ -97,7 +100,7 @@ if build "$windows" "windows (MinGW-w64)" -DCMAKE_BUILD_TYPE=Release \
     >"$windows/ctest.log" 2>&1 </dev/null
   windows_rc=$?
   "$wineserver" -k >/dev/null 2>&1
-  read -r windows_passed windows_failed < <(count_cases "$windows/ctest.log")
+  read -r windows_passed windows_failed windows_skipped < <(count_cases "$windows/ctest.log")
   [ "$windows_rc" -eq 0 ] || [ "$windows_failed" -gt 0 ] || windows_failed=1
 fi
 
@@ -105,6 +108,6 @@ echo
 [ -f "$native/ctest.log" ] && summary native "$native/ctest.log" "$native_rc"
 [ -f "$windows/ctest.log" ] && summary windows "$windows/ctest.log" "$windows_rc"
 echo "native: $native_passed passed, $native_failed failed"
-echo "windows: $windows_passed passed, $windows_failed failed"
-echo "total: $((native_passed + windows_passed)) passed, $((native_failed + windows_failed)) failed"
+echo "windows: $windows_passed passed, $windows_failed failed, $windows_skipped skipped"
+echo "total: $((native_passed + windows_passed)) passed, $((native_failed + windows_failed)) failed, $windows_skipped skipped"
 [ "$native_rc" -eq 0 ] && [ "$windows_rc" -eq 0 ]

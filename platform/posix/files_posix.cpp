@@ -23,11 +23,17 @@ std::uint32_t OpenFile(const char* path, FileAccess access, OsHandle* handle) {
                     O_CLOEXEC;
   const int fd = ::open(path, flags);
   if (fd < 0) return static_cast<std::uint32_t>(errno);
+  // A folder opens for reading here but never on Windows: refuse it too.
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  int refused = 0;
+  if (::fstat(fd, &st) != 0) {
+    refused = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    refused = EISDIR;
+  }
+  if (refused != 0) {
     ::close(fd);
-    return static_cast<std::uint32_t>(code);
+    return static_cast<std::uint32_t>(refused);
   }
   if (access == FileAccess::kReadWrite) {
     struct flock lock = {};
@@ -42,6 +48,8 @@ std::uint32_t OpenFile(const char* path, FileAccess access, OsHandle* handle) {
       return static_cast<std::uint32_t>(code);
     }
   }
+  // The counterpart of FILE_FLAG_SEQUENTIAL_SCAN; only a hint.
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   *handle = fd;
   return 0;
 }
