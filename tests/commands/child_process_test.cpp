@@ -71,6 +71,26 @@ TEST_F(ChildProcessTest, LogsTheExitCodeAsSigned32Bits) {
   EXPECT_EQ(test::OsFixture::console(), "");
 }
 
+TEST_F(ChildProcessTest, InsertedTextIsNotSplitOnPosixAndSplitOnWindows) {
+  // Windows hands the child one command line, which the child's runtime
+  // splits at the blanks of an inserted path; POSIX splits the command into
+  // words before the inserts are made, so a path with blanks stays one
+  // argument. Quotes typed around a placeholder group on both.
+  const std::string record = dir_.Join("record.txt");
+  const std::string command = Quoted(test::ProgramPath("record_args")) + " " +
+                              Quoted(record) +
+                              " %p \"%p\" %a \"\" \"a b\"c %%a";
+  char* command_template = TranslateCommandTemplate(command.c_str());
+  EXPECT_TRUE(RunAreaCommand(command_template, "NET.TALK", "Echo Bases/Net"));
+  delete[] command_template;
+  const std::string tail = " [Echo Bases/Net] [NET.TALK] [] [a bc] [%NET.TALK]\n";
+  if (WindowsPrograms()) {
+    EXPECT_EQ(test::ReadFileBytes(record), "7 [Echo] [Bases/Net]" + tail);
+  } else {
+    EXPECT_EQ(test::ReadFileBytes(record), "6 [Echo Bases/Net]" + tail);
+  }
+}
+
 TEST_F(ChildProcessTest, ProgramThatDoesNotExistFailsToStart) {
   const std::string missing = dir_.Join("no-such-program");
   EXPECT_FALSE(Run(Quoted(missing) + " %a"));
