@@ -1,0 +1,208 @@
+#include "linking/link_area.h"
+
+#include <cstdio>
+
+#include "linking/link_buffer.h"
+#include "linking/link_chain.h"
+#include "linking/link_record.h"
+#include "linking/squish_fields.h"
+#include "platform/open_with_retry.h"
+#include "platform/os.h"
+#include "report/report.h"
+
+namespace skeindo {
+
+namespace {
+
+// Pieces of the index read per call: a size the read call can take.
+constexpr std::size_t kIndexReadPiece = std::size_t{1} << 30;
+
+// The work done on the mapped data file runs under g_os.guard_memory_faults,
+// which may leave it at any byte it touches (a file truncated by another
+// process after it was mapped). These functions therefore hold nothing that
+// needs destruction, and they report nothing themselves: they leave their
+// outcome in their context.
+
+struct CountContext {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::int32_t count;
+};
+
+void ReadCount(void* context) {
+  auto* c = static_cast<CountContext*>(context);
+  c->count = ReadMessageCount(c->data, c->size);
+}
+
+enum class KeyOutcome { kDone, kBadFrame, kOutsideFile };
+
+struct KeyContext {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::uint8_t* const* records;  // sorted by frame offset
+  std::uint32_t n;
+  unsigned key_room;
+  KeyOutcome outcome;
+  const std::uint8_t* bad_record;
+};
+
+void ReadFrames(void* context) {
+  auto* c = static_cast<KeyContext*>(context);
+  for (std::uint32_t i = 0; i < c->n; ++i) {
+    std::uint8_t* record = c->records[i];
+    const std::uint32_t offset = RecFrameOffset(record);
+    if (!FitsInFile(offset, kFrameIdSize, c->size)) {
+      c->outcome = KeyOutcome::kOutsideFile;
+      return;
+    }
+    const std::uint8_t* frame = c->data + offset;
+    if (ReadFrameId(frame) != kFrameId) {
+      c->outcome = KeyOutcome::kBadFrame;
+      c->bad_record = record;
+      return;
+    }
+    if (!FitsInFile(offset, kFrameUsedSize, c->size)) {
+      c->outcome = KeyOutcome::kOutsideFile;
+      return;
+    }
+    record[kRecKeyLength] = static_cast<std::uint8_t>(
+        MakeSubjectKey(FrameSubject(frame), record + kRecKey, c->key_room));
+    StoreLe32(record + kRecOldReplyTo, ReadReplyTo(frame));
+    StoreLe32(record + kRecOldFirstReply, ReadFirstReply(frame));
+  }
+  c->outcome = KeyOutcome::kDone;
+}
+
+struct WriteContext {
+  std::uint8_t* data;
+  std::uint8_t* const* records;  // sorted by frame offset, all checked
+  std::uint32_t n;
+  std::uint32_t* changed;
+};
+
+void WriteLinks(void* context) {
+  auto* c = static_cast<WriteContext*>(context);
+  std::uint32_t changed = 0;
+  for (std::uint32_t i = 0; i < c->n; ++i) {
+    const std::uint8_t* record = c->records[i];
+    std::uint8_t* frame = c->data + RecFrameOffset(record);
+    const std::uint32_t reply_to = RecNewReplyTo(record);
+    const std::uint32_t first_reply = RecNewFirstReply(record);
+    bool written = false;
+    if (reply_to != RecOldReplyTo(record)) {
+      WriteReplyTo(frame, reply_to);
+      written = true;
+    }
+    if (first_reply != RecOldFirstReply(record)) {
+      WriteFirstReply(frame, first_reply);
+      written = true;
+    }
+    if (written) ++changed;
+  }
+  *c->changed = changed;
+}
+
+// Reads 12 * n bytes from the start of the open index file into place.
+bool ReadIndex(OsHandle file, std::uint8_t* place, std::uint32_t n) {
+  std::size_t want = std::size_t{n} * kIndexRecordSize;
+  while (want > 0) {
+    const std::size_t piece = want < kIndexReadPiece ? want : kIndexReadPiece;
+    std::uint32_t got = 0;
+    if (!g_os.read_file(file, place, static_cast<std::uint32_t>(piece), &got) ||
+        got == 0 || got > piece) {
+      return false;
+    }
+    place += got;
+    want -= got;
+  }
+  return true;
+}
+
+void ReportReadFault(const char* tag) {
+  Report(1, "! Error reading %s. Area is possibly damaged\n", tag);
+}
+
+}  // namespace
+
+bool LinkArea(const char* tag, std::uint8_t* data, std::size_t size,
+              const char* index_path, FileHandle* index_file,
+              std::uint32_t* changed, std::uint32_t* total) {
+  *changed = 0;
+  CountContext count = {data, size, 0};
+  if (g_os.guard_memory_faults(ReadCount, &count) != GuardResult::kOk) {
+    ReportReadFault(tag);
+    return false;
+  }
+  *total = static_cast<std::uint32_t>(count.count);
+  if (count.count <= 0) return true;
+  const auto n = static_cast<std::uint32_t>(count.count);
+
+  std::uint8_t* block = ReserveLinkBuffer(n);
+  if (block == nullptr) {
+    Report(1, "! Not enough memory\n");
+    return false;
+  }
+
+  const std::uint32_t error =
+      OpenWithRetry(index_path, FileAccess::kRead, index_file);
+  if (error != 0) {
+    Report(1, "! Cannot open file %s (%u)\n", index_path, error);
+    return false;
+  }
+  // Layout for n records: n pointers, then the records; the raw index is
+  // read into the last 12 * n bytes of the records, then spread out over
+  // them front to back. Record i ends at least LinkRecordSize - 12 >= 8 bytes
+  // before index record i begins, so nothing is overwritten before it has
+  // been copied.
+  const std::size_t stride = LinkRecordSize;
+  auto** records = reinterpret_cast<std::uint8_t**>(block);
+  std::uint8_t* record_area = block + std::size_t{n} * sizeof(std::uint8_t*);
+  std::uint8_t* raw_index =
+      record_area + std::size_t{n} * (stride - kIndexRecordSize);
+  if (!ReadIndex(index_file->handle, raw_index, n)) {
+    Report(1, "! Error reading index file %s\n", index_path);
+    return false;
+  }
+  index_file->Close();
+
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint8_t* entry = raw_index + std::size_t{i} * kIndexRecordSize;
+    const std::uint32_t frame_offset = IndexFrameOffset(entry);
+    const std::uint32_t umsgid = IndexUmsgid(entry);
+    std::uint8_t* record = record_area + std::size_t{i} * stride;
+    StoreLe32(record + kRecFrameOffset, frame_offset);
+    StoreLe32(record + kRecUmsgid, umsgid);
+    records[i] = record;
+  }
+
+  SortByFrameOffset(records, n);
+  KeyContext keys = {data, size, records, n, LinkKeyRoom(),
+                     KeyOutcome::kOutsideFile, nullptr};
+  if (g_os.guard_memory_faults(ReadFrames, &keys) != GuardResult::kOk ||
+      keys.outcome == KeyOutcome::kOutsideFile) {
+    ReportReadFault(tag);
+    return false;
+  }
+  if (keys.outcome == KeyOutcome::kBadFrame) {
+    Report(1, "! Message base of %s is damaged\n", tag);
+    char text[48];
+    std::snprintf(text, sizeof text, "%u at offset 0x%08X",
+                  static_cast<unsigned>(RecUmsgid(keys.bad_record)),
+                  static_cast<unsigned>(RecFrameOffset(keys.bad_record)));
+    Report(9, "! Bad frame for message with umsgid=%s\n", text);
+    return false;
+  }
+
+  SortByKey(records, n);
+  ChainRecords(records, n);
+  SortByFrameOffset(records, n);
+
+  WriteContext write = {data, records, n, changed};
+  if (g_os.guard_memory_faults(WriteLinks, &write) != GuardResult::kOk) {
+    Report(1, "! Error updating area %s\n", tag);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace skeindo

@@ -1,0 +1,33 @@
+// The run-wide working memory of the chain builder: one block holding, for an
+// area of n messages, n record pointers followed by n records of
+// LinkRecordSize bytes. It is obtained on first need, reused by every later
+// area, replaced (contents dropped) when an area needs more records, and
+// released at the end of the run by ReleaseLinkBuffer (link_area.h).
+#ifndef SKEINDO_LINKING_LINK_BUFFER_H_
+#define SKEINDO_LINKING_LINK_BUFFER_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace skeindo {
+
+// The smallest capacity ever obtained, in records.
+constexpr std::uint32_t kMinLinkBufferCapacity = 500;
+
+// Makes room for `records` records (at least 1). When the capacity is
+// smaller, the old block is released first and a block for max(records, 500)
+// records is obtained. Returns the block, or null when it cannot be had (or
+// its size cannot be represented); the capacity is 0 then.
+std::uint8_t* ReserveLinkBuffer(std::uint32_t records);
+
+// The key room of every record: the final link length given to
+// SetLinkRecordSize (15 until it is called).
+unsigned LinkKeyRoom();
+
+// Obtains the memory of a block; std::malloc unless a test replaces it to
+// make obtaining fail. The block is given back with std::free.
+extern void* (*g_obtain_link_block)(std::size_t size);
+
+}  // namespace skeindo
+
+#endif  // SKEINDO_LINKING_LINK_BUFFER_H_

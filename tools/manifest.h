@@ -1,0 +1,44 @@
+// The manifest: a text form of an area's messages that sqgen reads and
+// sqdump writes. One message per line, fields separated by one tab:
+//
+//   umsgid <TAB> subject <TAB> reply-to <TAB> first-reply [<TAB> body-bytes]
+//
+// Numbers are decimal (or 0x-prefixed hexadecimal). In the subject "\xHH"
+// stands for the byte HH and "\\" for a backslash; every other character is
+// taken as it stands, blanks included. body-bytes, when given, is the length
+// of the message text (filler words). Empty lines and lines starting with
+// '#' are skipped; a CR before the line end is dropped. Messages are numbered
+// in line order.
+#ifndef SKEINDO_TOOLS_MANIFEST_H_
+#define SKEINDO_TOOLS_MANIFEST_H_
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/squish_writer.h"
+
+namespace skeindo {
+
+// Bytes as manifest text: printable ASCII stays, "\" becomes "\\", all other
+// bytes (tab, control bytes, 0x7F and above) become "\xHH".
+std::string EscapeBytes(const std::string& bytes);
+
+// The reverse of EscapeBytes; false on a malformed escape.
+bool UnescapeBytes(const std::string& text, std::string* bytes);
+
+// A message text of `length` bytes made of filler words.
+std::string FillerText(std::size_t length, std::uint32_t seed);
+
+// Reads a manifest. False with "line N: reason" on the first bad line.
+bool ReadManifest(std::istream& in, std::vector<SquishMessage>* messages,
+                  std::string* error);
+
+// Writes messages as a manifest (subject without its NUL padding, no body
+// column).
+void WriteManifest(std::ostream& out, const std::vector<SquishMessage>& messages);
+
+}  // namespace skeindo
+
+#endif  // SKEINDO_TOOLS_MANIFEST_H_

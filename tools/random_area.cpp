@@ -1,0 +1,156 @@
+#include "tools/random_area.h"
+
+#include <random>
+#include <string>
+
+#include "tools/manifest.h"
+
+namespace skeindo {
+
+namespace {
+
+// std::mt19937 is the same everywhere; the distributions are not, so ranges
+// are cut by hand.
+class Random {
+ public:
+  explicit Random(std::uint32_t seed) : engine_(seed) {}
+  std::uint32_t Below(std::uint32_t limit) {
+    return limit == 0 ? 0 : static_cast<std::uint32_t>(engine_() % limit);
+  }
+  bool Percent(unsigned percent) { return Below(100) < percent; }
+
+ private:
+  std::mt19937 engine_;
+};
+
+const char* const kWords[] = {
+    "Hello",    "world",   "nodelist", "update",  "Fidonet", "echomail",
+    "Squish",   "tosser",  "problem",  "modem",   "speed",   "question",
+    "Windows",  "DOS",     "OS/2",     "Linux",   "help",    "wanted",
+    "selling",  "points",  "zone",     "net",     "binkley", "mailer",
+    "packer",   "archive", "Russian",  "letters", "weather", "today"};
+constexpr std::uint32_t kWordCount = sizeof kWords / sizeof kWords[0];
+
+const char* const kPrefixes[] = {
+    "Re: ",  "RE: ",     "re:",        "Re:",        "Re^2: ", "Re^10:",
+    "Re[3]: ", "RE[12]:", "Re: Re: ", "Re^2: Re: ", " Re: ",  "rE[007]: re: ",
+    "Re:  ", "Re^0:Re[1]: "};
+
+// Subjects that exercise the corners of the subject key.
+const char* const kOddSubjects[] = {
+    "Hello  world",  "Hello world  ", "  Hello world", "hello world",
+    "Re",            "Re :x",         "Re^: x",        "Re[]: x",
+    "Re^2 x",        "Re[1]",         "Rex",           "Reply to all",
+    "Hello Re: x",   "",              "   ",           "Re:",
+    "\xE0\xE0\xE3 \xE3", "\xE0p\xE3",  "\xE0py y",     "a\tb",
+    "Nodelist update for zone two",  "Nodelist update for zone one",
+    "Nodelist update for zone 2:5020"};
+
+std::string PoolSubject(Random& random, std::uint32_t i, bool odd) {
+  const std::uint32_t kinds = odd ? 4 : 1;
+  switch (odd ? random.Below(kinds) : 0) {
+    case 1:
+      return kOddSubjects[i % (sizeof kOddSubjects / sizeof kOddSubjects[0])];
+    case 2: {
+      // 72 bytes and no NUL, or bytes after a NUL.
+      std::string s = std::string(kWords[i % kWordCount]) + " ";
+      while (s.size() < 72) s += kWords[random.Below(kWordCount)], s += ' ';
+      s.resize(72);
+      if (random.Percent(50)) s[20 + random.Below(kWordCount)] = '\0';
+      return s;
+    }
+    case 3: {
+      std::string s = "\x8F\xE0\xA8\xA2\xA5\xE2 ";  // code page 866 text
+      s += kWords[i % kWordCount];
+      s += random.Percent(50) ? " \xE3\xE0\xAE\xAA" : "  \xE0";
+      return s;
+    }
+    default: {
+      std::string s = kWords[i % kWordCount];
+      const std::uint32_t more = random.Below(4);
+      for (std::uint32_t w = 0; w < more; ++w) {
+        s += ' ';
+        s += kWords[random.Below(kWordCount)];
+      }
+      if (i >= kWordCount) s += " #" + std::to_string(i / kWordCount);
+      return s;
+    }
+  }
+}
+
+}  // namespace
+
+void MakeRandomLayout(std::uint32_t seed, bool shuffle, unsigned gap_percent,
+                      std::vector<SquishMessage>* messages,
+                      AreaLayout* layout) {
+  Random random(seed);
+  const auto n = static_cast<std::uint32_t>(messages->size());
+  layout->file_order.clear();
+  layout->free_before.clear();
+  if (shuffle) {
+    for (std::uint32_t i = 0; i < n; ++i) layout->file_order.push_back(i);
+    for (std::uint32_t i = n; i > 1; --i) {
+      std::swap(layout->file_order[i - 1], layout->file_order[random.Below(i)]);
+    }
+  }
+  if (gap_percent > 0) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      layout->free_before.push_back(
+          random.Percent(gap_percent) ? 1 + random.Below(300) : 0);
+      if (random.Percent(25)) (*messages)[i].slack = random.Below(64);
+    }
+  }
+}
+
+void MakeRandomArea(const RandomAreaOptions& options,
+                    std::vector<SquishMessage>* messages, AreaLayout* layout) {
+  Random random(options.seed);
+  const std::uint32_t pool_size =
+      options.subject_pool == 0 ? 1 : options.subject_pool;
+  std::vector<std::string> pool;
+  for (std::uint32_t i = 0; i < pool_size; ++i) {
+    pool.push_back(PoolSubject(random, i, options.odd_subjects));
+  }
+
+  const std::uint32_t n = options.messages;
+  messages->assign(n, SquishMessage());
+  std::uint32_t umsgid = 1 + random.Below(100);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    SquishMessage& m = (*messages)[i];
+    m.umsgid = umsgid;
+    // Deleted messages leave holes in the umsgid sequence.
+    umsgid += random.Percent(20) ? 2 + random.Below(5) : 1;
+    std::string subject = pool[random.Below(pool_size)];
+    if (random.Percent(options.reply_percent)) {
+      subject = kPrefixes[random.Below(sizeof kPrefixes / sizeof kPrefixes[0])] +
+                subject;
+    }
+    if (subject.size() > 72) subject.resize(72);
+    m.subject = subject;
+    m.from = kWords[random.Below(kWordCount)];
+    m.to = random.Percent(70) ? "All" : kWords[random.Below(kWordCount)];
+    const std::uint32_t span = options.body_max >= options.body_min
+                                   ? options.body_max - options.body_min + 1
+                                   : 1;
+    m.body = FillerText(options.body_min + random.Below(span), m.umsgid);
+  }
+  // Stale links point at other messages of the area, bogus ones anywhere.
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (!random.Percent(options.bogus_percent)) continue;
+    SquishMessage& m = (*messages)[i];
+    auto some_link = [&]() -> std::uint32_t {
+      switch (random.Below(3)) {
+        case 0: return 0;
+        case 1: return (*messages)[random.Below(n)].umsgid;
+        default: return random.Below(0xFFFFFFFFu);
+      }
+    };
+    m.reply_to = some_link();
+    m.first_reply = some_link();
+  }
+
+  MakeRandomLayout(random.Below(0xFFFFFFFFu), options.shuffle,
+                   options.gap_percent, messages, layout);
+}
+
+}  // namespace skeindo

@@ -1,0 +1,41 @@
+// Random Squish areas for tests, the demo and the benchmarks: subjects drawn
+// from a pool, replies with mixed prefixes, stale and bogus links, frames in
+// shuffled order with free frames between them. The same options and seed
+// give the same area on every platform.
+#ifndef SKEINDO_TOOLS_RANDOM_AREA_H_
+#define SKEINDO_TOOLS_RANDOM_AREA_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/squish_writer.h"
+
+namespace skeindo {
+
+struct RandomAreaOptions {
+  std::uint32_t messages = 100;
+  std::uint32_t seed = 1;
+  std::uint32_t subject_pool = 20;  // distinct subjects (before prefixes)
+  unsigned reply_percent = 50;      // subjects given "Re:", "Re^n:", "Re[n]:"
+  unsigned bogus_percent = 10;      // messages with stale or bogus links
+  bool shuffle = false;             // frames in random order in the file
+  unsigned gap_percent = 0;         // frames preceded by a free frame
+  std::uint32_t body_min = 0;       // message text length range
+  std::uint32_t body_max = 200;
+  // The pool also holds awkward subjects: blank runs, code page 866 letters,
+  // broken prefixes, bytes after a NUL, 72 bytes without NUL, long subjects
+  // that agree in their first bytes.
+  bool odd_subjects = false;
+};
+
+// Frames in random order (shuffle) and free frames before gap_percent of
+// them, with some slack at the end of frames; for areas from any source.
+void MakeRandomLayout(std::uint32_t seed, bool shuffle, unsigned gap_percent,
+                      std::vector<SquishMessage>* messages, AreaLayout* layout);
+
+void MakeRandomArea(const RandomAreaOptions& options,
+                    std::vector<SquishMessage>* messages, AreaLayout* layout);
+
+}  // namespace skeindo
+
+#endif  // SKEINDO_TOOLS_RANDOM_AREA_H_

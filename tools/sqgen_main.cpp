@@ -1,0 +1,201 @@
+// sqgen: writes a valid Squish area from a manifest or from random
+// parameters. See kUsage.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/manifest.h"
+#include "tools/random_area.h"
+#include "tools/squish_writer.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: sqgen [options] BASE\n"
+    "Writes a valid Squish area: BASE.SQD (data file) and BASE.SQI (index).\n"
+    "\n"
+    "Messages from a manifest:\n"
+    "  -m FILE, --manifest=FILE   read the messages from FILE (\"-\": standard\n"
+    "      input). One message per line, fields separated by one tab:\n"
+    "        umsgid<TAB>subject<TAB>reply-to<TAB>first-reply[<TAB>body-bytes]\n"
+    "      Numbers are decimal or 0x hexadecimal. In the subject \\xHH is the\n"
+    "      byte HH and \\\\ a backslash; blanks count. Empty lines and lines\n"
+    "      starting with # are skipped. Messages are numbered in line order.\n"
+    "Random messages (when no manifest is given):\n"
+    "  -n N, --count=N        messages (default 100)\n"
+    "  -s N, --seed=N         random seed (default 1); same seed, same area\n"
+    "  -p N, --pool=N         distinct subjects before prefixes (default 20)\n"
+    "  -r PCT, --replies=PCT  subjects with mixed Re:, Re^n:, Re[n]: prefixes\n"
+    "                         (default 50)\n"
+    "  -b PCT, --bogus=PCT    messages with stale or bogus links (default 10)\n"
+    "  -o, --odd              add awkward subjects: blank runs, code page 866\n"
+    "                         letters, broken prefixes, 72 bytes without NUL\n"
+    "  -B MIN-MAX, --body=MIN-MAX  message text lengths (default 0-200)\n"
+    "Layout (either source):\n"
+    "  -x, --shuffle          frames in random order in the data file\n"
+    "  -g PCT, --gaps=PCT     frames preceded by a free frame (default 0)\n"
+    "  -w FILE, --write-manifest=FILE  also write the messages as a manifest\n"
+    "  -h, --help             this text\n"
+    "\n"
+    "Exit status: 0 written, 1 bad manifest or write failure, 2 usage error.\n";
+
+int Usage(const char* why) {
+  if (why != nullptr) std::fprintf(stderr, "sqgen: %s\n", why);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+bool ParseUnsigned(const std::string& text, std::uint32_t* value) {
+  if (text.empty() || text[0] == '-') return false;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+  if (*end != '\0' || v > 0xFFFFFFFFull) return false;
+  *value = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+bool ParsePercent(const std::string& text, unsigned* value) {
+  std::uint32_t v = 0;
+  if (!ParseUnsigned(text, &v) || v > 100) return false;
+  *value = v;
+  return true;
+}
+
+bool ParseRange(const std::string& text, std::uint32_t* low,
+                std::uint32_t* high) {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string::npos) {
+    return ParseUnsigned(text, low) && ParseUnsigned(text, high);
+  }
+  return ParseUnsigned(text.substr(0, dash), low) &&
+         ParseUnsigned(text.substr(dash + 1), high) && *low <= *high &&
+         *high <= (1u << 24);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace skeindo;
+  RandomAreaOptions options;
+  std::string manifest_path, write_manifest_path, base;
+  bool shuffle = false;
+  unsigned gaps = 0;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.empty() || arg[0] != '-' || arg == "-") {
+      if (!base.empty()) return Usage("more than one BASE given");
+      base = arg;
+      continue;
+    }
+    std::string name = arg, value;
+    bool has_value = false;
+    const std::size_t eq = arg.find('=');
+    if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      has_value = true;
+    }
+    auto take = [&](std::string* out) {
+      if (has_value) {
+        *out = value;
+        return true;
+      }
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (name == "-h" || name == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (name == "-x" || name == "--shuffle") {
+      shuffle = true;
+    } else if (name == "-o" || name == "--odd") {
+      options.odd_subjects = true;
+    } else if (name == "-m" || name == "--manifest") {
+      if (!take(&manifest_path)) return Usage("-m needs a file");
+    } else if (name == "-w" || name == "--write-manifest") {
+      if (!take(&write_manifest_path)) return Usage("-w needs a file");
+    } else if (name == "-n" || name == "--count") {
+      if (!take(&v) || !ParseUnsigned(v, &options.messages) ||
+          options.messages > 0x7FFFFFFF) {
+        return Usage("bad message count");
+      }
+    } else if (name == "-s" || name == "--seed") {
+      if (!take(&v) || !ParseUnsigned(v, &options.seed)) {
+        return Usage("bad seed");
+      }
+    } else if (name == "-p" || name == "--pool") {
+      if (!take(&v) || !ParseUnsigned(v, &options.subject_pool) ||
+          options.subject_pool == 0) {
+        return Usage("bad subject pool size");
+      }
+    } else if (name == "-r" || name == "--replies") {
+      if (!take(&v) || !ParsePercent(v, &options.reply_percent)) {
+        return Usage("bad reply share");
+      }
+    } else if (name == "-b" || name == "--bogus") {
+      if (!take(&v) || !ParsePercent(v, &options.bogus_percent)) {
+        return Usage("bad bogus-link share");
+      }
+    } else if (name == "-g" || name == "--gaps") {
+      if (!take(&v) || !ParsePercent(v, &gaps)) return Usage("bad gap share");
+    } else if (name == "-B" || name == "--body") {
+      if (!take(&v) || !ParseRange(v, &options.body_min, &options.body_max)) {
+        return Usage("bad body range");
+      }
+    } else {
+      return Usage(("unknown option " + arg).c_str());
+    }
+  }
+  if (base.empty()) return Usage("no BASE given");
+
+  std::vector<SquishMessage> messages;
+  AreaLayout layout;
+  if (!manifest_path.empty()) {
+    std::string error;
+    bool ok = false;
+    if (manifest_path == "-") {
+      ok = ReadManifest(std::cin, &messages, &error);
+    } else {
+      std::ifstream in(manifest_path, std::ios::binary);
+      if (!in) {
+        std::fprintf(stderr, "sqgen: cannot open %s\n", manifest_path.c_str());
+        return 1;
+      }
+      ok = ReadManifest(in, &messages, &error);
+    }
+    if (!ok) {
+      std::fprintf(stderr, "sqgen: %s: %s\n", manifest_path.c_str(),
+                   error.c_str());
+      return 1;
+    }
+    MakeRandomLayout(options.seed, shuffle, gaps, &messages, &layout);
+  } else {
+    options.shuffle = shuffle;
+    options.gap_percent = gaps;
+    MakeRandomArea(options, &messages, &layout);
+  }
+
+  std::string error;
+  if (!WriteSquishArea(base, messages, layout, nullptr, &error)) {
+    std::fprintf(stderr, "sqgen: %s\n", error.c_str());
+    return 1;
+  }
+  if (!write_manifest_path.empty()) {
+    std::ofstream out(write_manifest_path, std::ios::binary | std::ios::trunc);
+    WriteManifest(out, messages);
+    out.close();
+    if (!out) {
+      std::fprintf(stderr, "sqgen: cannot write %s\n",
+                   write_manifest_path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,52 @@
+// Reading a Squish area back (see squish_format.h), for sqdump and tests:
+// every message as the index names it, and a check of the whole structure.
+// Damaged areas are read as far as they go; nothing is read outside a file.
+#ifndef SKEINDO_TOOLS_SQUISH_READER_H_
+#define SKEINDO_TOOLS_SQUISH_READER_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace skeindo {
+
+struct AreaMessage {
+  std::uint32_t number = 0;        // 1-based message number
+  std::uint32_t umsgid = 0;        // from the index
+  std::uint32_t frame_offset = 0;  // from the index
+  // The frame's header lies inside the data file and carries the frame id;
+  // the fields below are only meaningful then.
+  bool frame_ok = false;
+  std::string subject;             // the 72-byte field, NUL padding dropped
+  std::uint32_t reply_to = 0;
+  std::uint32_t first_reply = 0;
+  std::uint32_t header_umsgid = 0;  // the message header's own copy
+};
+
+struct SquishArea {
+  std::string data;   // the whole data file
+  std::string index;  // the whole index file
+  std::int32_t message_count = 0;  // header field at offset 8
+  // One entry per index record, at most message_count of them.
+  std::vector<AreaMessage> messages;
+};
+
+// Decodes an area from its two file images.
+void DecodeSquishArea(const std::string& data, const std::string& index,
+                      SquishArea* area);
+
+// Reads base + ".SQD" and base + ".SQI". False with a reason when a file
+// cannot be read.
+bool ReadSquishArea(const std::string& base, SquishArea* area,
+                    std::string* error);
+
+// Checks the structure that a valid area has: base header fields, the
+// message frame list in message-number order with matching back links, the
+// free frame list, frame lengths inside the file, one index record per
+// message, the header's umsgid equal to the index's, umsgids ascending.
+// Returns one line per problem; empty when the area is valid.
+std::vector<std::string> CheckSquishArea(const SquishArea& area);
+
+}  // namespace skeindo
+
+#endif  // SKEINDO_TOOLS_SQUISH_READER_H_

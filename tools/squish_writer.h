@@ -1,0 +1,69 @@
+// Writing complete, valid Squish areas (see squish_format.h) for tests, the
+// demo and the benchmarks.
+#ifndef SKEINDO_TOOLS_SQUISH_WRITER_H_
+#define SKEINDO_TOOLS_SQUISH_WRITER_H_
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace skeindo {
+
+// One message as written. Message numbers are the positions in the message
+// list (the index holds the messages in that order).
+struct SquishMessage {
+  std::uint32_t umsgid = 0;
+  // The subject field's bytes, at most 72; shorter subjects are padded with
+  // NUL bytes, a 72-byte subject has none. Bytes after a NUL are kept.
+  std::string subject;
+  std::uint32_t reply_to = 0;     // link fields as found before linking
+  std::uint32_t first_reply = 0;  // (the first entry of the reply list)
+  std::string from = "Sysop";
+  std::string to = "All";
+  std::string body;               // message text, stored with a final NUL
+  std::uint32_t slack = 0;        // unused bytes at the end of the frame
+};
+
+// Where frames lie in the data file.
+struct AreaLayout {
+  // file_order[k] is the message number whose frame is the k-th in the file;
+  // empty: message order.
+  std::vector<std::uint32_t> file_order;
+  // free_before[k] > 0 puts a free frame with that many bytes after its
+  // header before the k-th message frame of the file; empty: no free frames.
+  std::vector<std::uint32_t> free_before;
+};
+
+// Writes the data and index files of an area to two streams. base_name goes
+// into the base header. frame_offsets, when given, receives the frame offset
+// of each message. False with a reason when the messages or the layout
+// cannot be written (subject too long, layout of the wrong size or not a
+// permutation, file beyond 4 GiB, stream failure).
+bool WriteSquishStreams(const std::vector<SquishMessage>& messages,
+                        const AreaLayout& layout, const std::string& base_name,
+                        std::ostream& data, std::ostream& index,
+                        std::vector<std::uint32_t>* frame_offsets,
+                        std::string* error);
+
+// The two files of an area in memory.
+struct AreaImage {
+  std::string data;
+  std::string index;
+  std::vector<std::uint32_t> frame_offsets;  // per message number
+};
+
+bool BuildSquishArea(const std::vector<SquishMessage>& messages,
+                     const AreaLayout& layout, AreaImage* image,
+                     std::string* error);
+
+// Writes base + ".SQD" and base + ".SQI", replacing existing files.
+bool WriteSquishArea(const std::string& base,
+                     const std::vector<SquishMessage>& messages,
+                     const AreaLayout& layout,
+                     std::vector<std::uint32_t>* frame_offsets,
+                     std::string* error);
+
+}  // namespace skeindo
+
+#endif  // SKEINDO_TOOLS_SQUISH_WRITER_H_
