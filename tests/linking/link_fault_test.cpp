@@ -98,6 +98,19 @@ TEST_F(LinkFaultTest, FileShrunkBeforeWritingIsAnUpdateFault) {
   EXPECT_EQ(OsFixture::console(), "\r! Error updating area AREA\n");
 }
 
+// The same guard on every platform: a data range whose first page faults
+// when touched (the message count is read there).
+TEST_F(LinkFaultTest, FaultingFirstPageIsAReadFault) {
+  FaultingPage page;
+  auto* data = const_cast<std::uint8_t*>(page.address());
+  FileHandle index;
+  const std::string index_path = base_ + ".SQI";
+  EXPECT_FALSE(LinkArea("AREA", data, 4096, index_path.c_str(), &index,
+                        &changed_, &total_));
+  EXPECT_EQ(OsFixture::console(),
+            "\r! Error reading AREA. Area is possibly damaged\n");
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace skeindo
