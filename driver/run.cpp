@@ -1,13 +1,89 @@
 #include "driver/run.h"
 
+#include <cstdint>
+#include <cstdio>
+
+#include "commands/area_command.h"
+#include "config/area_table.h"
+#include "config/read_config.h"
+#include "config/token_reader.h"
+#include "driver/link_one_area.h"
+#include "driver/options.h"
+#include "driver/select_areas.h"
+#include "linking/link_area.h"
+#include "linking/subject_key.h"
+#include "platform/os.h"
+#include "platform/settings.h"
 #include "report/report.h"
 
 namespace skeindo {
 
-// Placeholder until the run sequence lands: shows the banner only.
-int RunSkeindo(int, char**) {
-  ConsolePrintf("Squish Message Base Skeindo v1.1\n\n");
-  return 0;
+namespace {
+
+constexpr int kDefaultLinkLength = 15;
+constexpr std::size_t kCommandLineLogSize = 2048;
+
+void LogCommandLine() {
+  char line[kCommandLineLogSize];
+  std::snprintf(line, sizeof line, "Executed: %s\n", g_os.raw_command_line());
+  WriteLog(9, line, true);
+}
+
+// A positive -s value wins over the configuration; the result is 1..72.
+void FinalizeLinkLength(std::int32_t length_option) {
+  std::int32_t& length = g_settings.LinkLength;
+  if (length_option > 0) length = length_option;
+  if (length < 1) length = kDefaultLinkLength;
+  if (length > kMaxLinkLength) length = kMaxLinkLength;
+}
+
+}  // namespace
+
+int RunSkeindo(int argc, char** argv) {
+  // Everything run-wide starts afresh, so one process can run several times.
+  ResetSettings();
+  ReleaseAreaTable();
+
+  RunOptions options;
+  if (!ScanOptions(argc, argv, &options)) return 0;
+  if (!g_settings.Quiet) ShowBanner();
+
+  InitTokenTable();
+  if (!ReadConfig(options.config_path)) {
+    delete[] options.command_template;
+    ReleaseAreaTable();
+    return 3;
+  }
+  WriteLog(1, "Begin, Skeindo v1.1\n", true);
+  if (g_settings.LogLevel >= 9) LogCommandLine();
+  FinalizeLinkLength(options.length_option);
+
+  bool any_changed = false;
+  if (options.list_argument != nullptr) SelectAreas(options.list_argument);
+  BuildSubjectKeyTable(g_settings.FoldRussian);
+  SetLinkRecordSize(g_settings.LinkLength);
+
+  if (g_area_table.count >= 1) {
+    Report(4,
+           options.link_after_command ? "Linking areas\n" : "Running script\n");
+  }
+  for (std::int32_t i = 0; i < g_area_table.count; ++i) {
+    AreaEntry* entry = g_area_table.items[i];
+    if (options.command_template != nullptr) {
+      RunAreaCommand(options.command_template, AreaTag(entry), AreaPath(entry));
+      if (!options.link_after_command) continue;
+    }
+    if (LinkOneArea(entry)) any_changed = true;
+  }
+
+  ReleaseLinkBuffer();
+  delete[] options.command_template;
+  if (g_settings.DeleteListAtExit && options.list_argument != nullptr) {
+    g_os.delete_file(options.list_argument);
+  }
+  WriteLog(1, "End, Skeindo v1.1\n", true);
+  ReleaseAreaTable();
+  return any_changed ? 1 : 0;
 }
 
 }  // namespace skeindo

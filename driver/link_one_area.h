@@ -1,0 +1,26 @@
+// Linking the message base of one collected area.
+#ifndef SKEINDO_DRIVER_LINK_ONE_AREA_H_
+#define SKEINDO_DRIVER_LINK_ONE_AREA_H_
+
+#include <cstddef>
+
+#include "config/area_table.h"
+
+namespace skeindo {
+
+// Room for "Linking " with the longest tag, ": " and two counts of any size
+// with " of " between them, the line end and the terminator.
+constexpr std::size_t kStatusLineSize = sizeof "Linking " - 1 + kMaxTagLength +
+                                        sizeof ": 4294967295 of 4294967295\n";
+
+// Opens (with retry) and maps the area's data file, links it through the
+// mapping, and shows "Linking <tag>: <changed> of <total>" on the console
+// (unless Quiet). When messages changed, the data file's last-write time is
+// set to now and the line is logged at level 1. Failures are reported and
+// abandon the area. The entry's path is left ending in ".SQD" or ".SQI".
+// Returns true when at least one message changed.
+bool LinkOneArea(AreaEntry* entry);
+
+}  // namespace skeindo
+
+#endif  // SKEINDO_DRIVER_LINK_ONE_AREA_H_

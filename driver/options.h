@@ -1,0 +1,40 @@
+// The command line: options, the -! command, the banner and the usage text.
+#ifndef SKEINDO_DRIVER_OPTIONS_H_
+#define SKEINDO_DRIVER_OPTIONS_H_
+
+#include <cstdint>
+
+namespace skeindo {
+
+constexpr char kDefaultConfigPath[] = "HALVERN.CFG";
+
+// What the options ask for beyond the run-wide settings. The texts point into
+// the argument vector; command_template is owned (delete[]).
+struct RunOptions {
+  const char* config_path = kDefaultConfigPath;
+  const char* list_argument = nullptr;  // null: no -f or -k
+  std::int32_t length_option = 0;       // -s; only a value above 0 counts
+  char* command_template = nullptr;     // -! / -!+ with a command
+  bool link_after_command = true;       // false after "-!", true after "-!+"
+};
+
+// Scans argv[1..argc-1]: options start with '-' or '/', their letter in
+// either case, a value glued to the letter. Sets Quiet, FoldRussian,
+// RequireSquishFlag and DeleteListAtExit. -! or -!+ ends the scan, taking the
+// command from the raw command line. Returns false after showing the banner
+// and the usage text for an unknown option (the run ends with status 0).
+[[nodiscard]] bool ScanOptions(int argc, char** argv, RunOptions* options);
+
+// Finds the command of -! / -!+ in the raw command line: the text after the
+// first blank or tab followed by "-!", after one '+' (which sets
+// *link_after_command; it is cleared otherwise) and any spaces. Null when no
+// "-!" follows a blank; the text may be empty.
+const char* FindCommandText(const char* raw_command_line,
+                            bool* link_after_command);
+
+void ShowBanner();
+void ShowUsage();
+
+}  // namespace skeindo
+
+#endif  // SKEINDO_DRIVER_OPTIONS_H_

@@ -1,0 +1,136 @@
+// The command line of the real binary: usage, missing configuration, -s.
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+
+namespace skeindo {
+namespace test {
+namespace {
+
+const char kUsage[] =
+    "Creates linear chains of messages linked by subject\n"
+    "\n"
+    "SKEINDO [-c<config>] [-f|k<list>] [-p] [-q] [-s<num>] [-$] [-![+] "
+    "<command>]\n"
+    "\n"
+    "   <config>        Squish-style configuration file\n"
+    "   <list>          Area list file or individual area name\n"
+    "   -f              Process only specified area or areas from the list "
+    "file\n"
+    "   -k              The same as -f, but delete list file at exit\n"
+    "   -p              Treat small Russian 'p','y' as Latin 'p','y'\n"
+    "   -q              Be quiet\n"
+    "   -s<num>         Compare first <num> symbols of subjects (without "
+    "Re:)\n"
+    "   -$              Link only echo areas with -$ flag\n"
+    "   -! <command>    Instead of linking, just run <command> for each "
+    "listed area\n"
+    "   -!+ <command>   The same as -!, but link area after running "
+    "<command>\n"
+    "                   The following parameters can be used in <command>:\n"
+    "                   %a  Area tag\n"
+    "                   %p  Area path\n"
+    "                   %s  Area path containing short names only\n";
+
+using CommandLineTest = SkeindoTest;
+
+TEST_F(CommandLineTest, NoArgumentsAndNoConfiguration) {
+  const ProgramResult r = Run({});
+  EXPECT_EQ(r.output,
+            std::string(kBanner) + "\r! Cannot open file HALVERN.CFG (2)\n");
+  EXPECT_EQ(r.exit_code, 3);
+}
+
+TEST_F(CommandLineTest, UnknownOptionShowsUsageOnly) {
+  // A configuration that would log, to show that nothing is read.
+  Write("HALVERN.CFG", "LogFile skeindo.log\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {"-x"}, {"-q", "/X"}, {"-c", "-"}, {"/"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.back());
+    const ProgramResult r = Run(args);
+    EXPECT_EQ(r.output, std::string(kBanner) + kUsage);
+    EXPECT_EQ(r.exit_code, 0);
+  }
+  EXPECT_FALSE(FileExists(Path("skeindo.log")));
+}
+
+TEST_F(CommandLineTest, ConfigurationOptionWithoutValue) {
+  Write("HALVERN.CFG", "");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-c"}, {"/C", "HALVERN.CFG"}}) {
+    const ProgramResult r = Run(args);
+    ExpectMatches(r.output,
+                  Literal(std::string(kBanner) + "\r! Cannot open file  (") +
+                      "[0-9]+\\)\n");
+    EXPECT_EQ(r.exit_code, 3);
+  }
+}
+
+// Three pairs of subjects: equal in their first 15, 20 and 71 bytes. How
+// many messages a run changes tells the link length in force.
+std::vector<SquishMessage> LengthProbe() {
+  const std::string base(71, 'L');
+  const std::string heads[] = {base.substr(0, 15), base.substr(0, 20), base};
+  std::vector<SquishMessage> messages;
+  std::uint32_t umsgid = 1;
+  for (const std::string& head : heads) {
+    for (const char* tail : {"1", "2"}) {
+      SquishMessage m;
+      m.umsgid = umsgid++;
+      m.subject = head + tail;
+      messages.push_back(m);
+    }
+  }
+  return messages;
+}
+
+TEST_F(CommandLineTest, LinkLengthOption) {
+  struct Case {
+    std::string config;
+    std::string option;
+    std::string changed;
+  } cases[] = {
+      {"", "-s0", "6"},  // 15
+      {"", "-s-5", "6"},
+      {"", "-sabc", "6"},
+      {"", "-S", "6"},
+      {"", "-s100", "0"},  // 72
+      {"", "/s20x", "4"},  // 20
+      {"LinkLength 20\n", "-s0", "4"},
+      {"LinkLength 99999999999\n", "-s0", "0"},  // 72
+      {"LinkLength 20\n", "-s15", "6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config + c.option);
+    Write("HALVERN.CFG", c.config + "EchoArea PROBE probe\n");
+    MakeArea("probe", LengthProbe());
+    const ProgramResult r = Run({c.option});
+    EXPECT_EQ(r.output, std::string(kBanner) + "\rLinking areas\n" +
+                            "\rLinking PROBE: " + c.changed + " of 6\n");
+    EXPECT_EQ(r.exit_code, c.changed == "0" ? 0 : 1);
+  }
+}
+
+TEST_F(CommandLineTest, ExecutedLineIsCutAt2047Characters) {
+  Write("HALVERN.CFG", "LogFile skeindo.log\nLogLevel 9\n");
+  const ProgramResult r = Run({"-q", std::string(3000, 'w')});
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string log = Log();
+  const std::size_t from = log.find("Executed: ");
+  ASSERT_NE(from, std::string::npos);
+  ExpectMatches(log.substr(0, from),
+                LogPattern({"Begin, Skeindo v1.1\n"}) + kPrefixPattern);
+  const std::string executed = log.substr(from, 2047);
+  EXPECT_NE(executed.find(" -q wwww"), std::string::npos);
+  EXPECT_EQ(executed.substr(2047 - 100), std::string(100, 'w'));
+  // The cut line lost its line end: the "End" line follows on the same line.
+  ExpectMatches(log.substr(from + 2047),
+                kPrefixPattern + Literal("End, Skeindo v1.1\n"));
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace skeindo

@@ -1,0 +1,76 @@
+#include "tests/e2e/e2e_support.h"
+
+#include <algorithm>
+#include <chrono>
+#include <regex>
+
+namespace skeindo {
+namespace test {
+
+std::string Literal(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) {
+      out += '\\';
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::string LogPattern(const std::vector<std::string>& lines) {
+  std::string pattern = "\n";
+  for (const std::string& line : lines) {
+    pattern += kPrefixPattern + Literal(line);
+  }
+  return pattern;
+}
+
+std::vector<SquishMessage> Distinct(int n, std::uint32_t first) {
+  std::vector<SquishMessage> messages;
+  for (int i = 0; i < n; ++i) {
+    SquishMessage m;
+    m.umsgid = first + static_cast<std::uint32_t>(i);
+    m.subject = "Topic number " + std::to_string(i);
+    messages.push_back(m);
+  }
+  return messages;
+}
+
+void SkeindoTest::MakeArea(const std::string& name,
+                           const std::vector<SquishMessage>& messages) const {
+  std::string error;
+  ASSERT_TRUE(
+      WriteSquishArea(Path(name), messages, AreaLayout(), nullptr, &error))
+      << error;
+}
+
+ProgramResult SkeindoTest::Run(const std::vector<std::string>& args) const {
+  return RunProgram(ProgramPath("skeindo"), args, dir_.path());
+}
+
+std::string SkeindoTest::Log(const std::string& name) const {
+  std::string text = ReadFileBytes(Path(name));
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+std::filesystem::file_time_type SkeindoTest::WriteTime(
+    const std::string& name) const {
+  return std::filesystem::last_write_time(Path(name));
+}
+
+void SkeindoTest::Age(const std::string& name) const {
+  std::filesystem::last_write_time(
+      Path(name), std::filesystem::file_time_type::clock::now() -
+                      std::chrono::hours(24 * 30));
+}
+
+void ExpectMatches(const std::string& text, const std::string& pattern) {
+  EXPECT_TRUE(std::regex_match(text, std::regex(pattern)))
+      << "text:    " << ::testing::PrintToString(text)
+      << "\npattern: " << ::testing::PrintToString(pattern);
+}
+
+}  // namespace test
+}  // namespace skeindo

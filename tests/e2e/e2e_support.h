@@ -1,0 +1,61 @@
+// Running the real skeindo binary in a temporary directory, on areas written
+// by the Squish generator.
+#ifndef SKEINDO_TESTS_E2E_E2E_SUPPORT_H_
+#define SKEINDO_TESTS_E2E_E2E_SUPPORT_H_
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tools/squish_writer.h"
+
+namespace skeindo {
+namespace test {
+
+constexpr char kBanner[] = "Squish Message Base Skeindo v1.1\n\n";
+
+// A log line prefix as a pattern: "DD Mon YY  HH:MM:SS ".
+constexpr char kPrefixPattern[] =
+    "[0-3][0-9] [A-Z][a-z][a-z] [0-9][0-9]  [0-2][0-9]:[0-5][0-9]:[0-5][0-9] ";
+
+// A pattern that matches text literally.
+std::string Literal(const std::string& text);
+
+// The pattern of a log written by one run: an empty line, then each line
+// behind a prefix (the lines hold their own line ends).
+std::string LogPattern(const std::vector<std::string>& lines);
+
+// n messages with distinct subjects and no links, umsgids first..first+n-1.
+std::vector<SquishMessage> Distinct(int n, std::uint32_t first = 1);
+
+class SkeindoTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return dir_.Join(name); }
+  void Write(const std::string& name, const std::string& text) const {
+    WriteFileBytes(Path(name), text);
+  }
+  // Writes <name>.SQD and <name>.SQI in the directory.
+  void MakeArea(const std::string& name,
+                const std::vector<SquishMessage>& messages) const;
+  // Runs skeindo in the directory.
+  ProgramResult Run(const std::vector<std::string>& args) const;
+  // The log file, CR LF read as LF.
+  std::string Log(const std::string& name = "skeindo.log") const;
+
+  std::filesystem::file_time_type WriteTime(const std::string& name) const;
+  // Moves a file's last-write time a month into the past.
+  void Age(const std::string& name) const;
+
+  ScopedTempDir dir_;
+};
+
+// EXPECT that text matches the whole pattern.
+void ExpectMatches(const std::string& text, const std::string& pattern);
+
+}  // namespace test
+}  // namespace skeindo
+
+#endif  // SKEINDO_TESTS_E2E_E2E_SUPPORT_H_
