@@ -46,7 +46,14 @@ void SkeindoTest::MakeArea(const std::string& name,
 }
 
 ProgramResult SkeindoTest::Run(const std::vector<std::string>& args) const {
-  return RunProgram(ProgramPath("skeindo"), args, dir_.path());
+  ProgramResult r = RunProgram(ProgramPath("skeindo"), args, dir_.path());
+  // Standard output is in text mode: on Windows each "\n" arrives as CR LF.
+  std::string& out = r.output;
+  for (std::size_t at = out.find("\r\n"); at != std::string::npos;
+       at = out.find("\r\n", at)) {
+    out.erase(at, 1);
+  }
+  return r;
 }
 
 std::string SkeindoTest::Log(const std::string& name) const {

@@ -40,7 +40,7 @@ class SkeindoTest : public ::testing::Test {
   // Writes <name>.SQD and <name>.SQI in the directory.
   void MakeArea(const std::string& name,
                 const std::vector<SquishMessage>& messages) const;
-  // Runs skeindo in the directory.
+  // Runs skeindo in the directory; its output with CR LF read as LF.
   ProgramResult Run(const std::vector<std::string>& args) const;
   // The log file, CR LF read as LF.
   std::string Log(const std::string& name = "skeindo.log") const;
