@@ -99,48 +99,58 @@ TEST_F(AreaLoopTest, FailedAreasAreSkipped) {
   EXPECT_EQ(ReadFileBytes(Path("empty.SQD")), "");
 }
 
-// Runs hold_lock on a data file in the background: it takes the file as
-// Skeindo would, says so, waits for `wait_for` to exist, then holds on for
-// hold_ms more.
-class LockHolder {
+// A data file held open by another process (the hold_file helper, which
+// opens it the way Skeindo does) until Release().
+class HeldFile {
  public:
-  LockHolder(const std::string& file, const std::string& ready,
-             const std::string& wait_for, int hold_ms)
-      : ready_(ready) {
-    thread_ = std::thread([=] {
-      result_ =
-          RunProgram(ProgramPath("hold_lock"),
-                     {file, ready, wait_for, std::to_string(hold_ms)}, "");
-    });
+  HeldFile(const SkeindoTest& test, const std::string& name)
+      : ready_(test.Path(name + ".ready")),
+        release_(test.Path(name + ".release")) {
+    program_ = StartProgram(ProgramPath("hold_file"),
+                            {test.Path(name), ready_, release_}, "");
   }
-  ~LockHolder() { Join(); }
+  ~HeldFile() { Release(); }
+
   // Waits until the helper holds the file (false after 30 s).
-  bool WaitHeld() {
+  bool WaitHeld() const {
     for (int i = 0; i < 3000 && !FileExists(ready_); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return FileExists(ready_);
   }
-  const ProgramResult& Join() {
-    if (thread_.joinable()) thread_.join();
-    return result_;
+  // Lets the helper go and returns its exit code.
+  int Release() {
+    if (program_ == kNoProgram) return exit_code_;
+    WriteFileBytes(release_, "");
+    exit_code_ = WaitProgram(program_);
+    program_ = kNoProgram;
+    return exit_code_;
   }
 
  private:
   std::string ready_;
-  std::thread thread_;
-  ProgramResult result_;
+  std::string release_;
+  StartedProgram program_ = kNoProgram;
+  int exit_code_ = -1;
 };
 
 TEST_F(AreaLoopTest, DataFileHeldBrieflyIsLinkedAfterRetries) {
   Write("HALVERN.CFG", "LogFile skeindo.log\nEchoArea HELD held\n");
   MakeArea("held", Pair());
-  // Held until Skeindo has begun its run (its log exists), then 0.5 s more.
-  LockHolder holder(Path("held.SQD"), Path("held.ready"), Path("skeindo.log"),
-                    500);
-  ASSERT_TRUE(holder.WaitHeld());
+  HeldFile held(*this, "held.SQD");
+  ASSERT_TRUE(held.WaitHeld());
+  // Let go 0.5 s after Skeindo has begun its run (its log exists): its
+  // first attempts to open the data file fall into that time.
+  std::thread releaser([&] {
+    for (int i = 0; i < 3000 && !FileExists(Path("skeindo.log")); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    held.Release();
+  });
   const ProgramResult r = Run({});
-  EXPECT_EQ(holder.Join().exit_code, 0);
+  releaser.join();
+  EXPECT_EQ(held.Release(), 0);
   EXPECT_EQ(r.output, std::string(kBanner) +
                           "\rLinking areas\n"
                           "\rLinking HELD: 2 of 2\n");
@@ -154,13 +164,10 @@ TEST_F(AreaLoopTest, DataFileHeldThroughoutIsSkipped) {
   MakeArea("held", Pair());
   MakeArea("last", Pair());
   const std::string before = ReadFileBytes(Path("held.SQD"));
-  ProgramResult r;
-  {
-    LockHolder holder(Path("held.SQD"), Path("held.ready"), Path("release"), 0);
-    ASSERT_TRUE(holder.WaitHeld());
-    r = Run({});
-    Write("release", "");
-  }
+  HeldFile held(*this, "held.SQD");
+  ASSERT_TRUE(held.WaitHeld());
+  const ProgramResult r = Run({});
+  EXPECT_EQ(held.Release(), 0);
   EXPECT_EQ(r.output, std::string(kBanner) +
                           "\rLinking areas\n"
                           "\rLinking FIRST: 2 of 2\n"

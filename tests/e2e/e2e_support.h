@@ -32,7 +32,7 @@ std::string LogPattern(const std::vector<std::string>& lines);
 std::vector<SquishMessage> Distinct(int n, std::uint32_t first = 1);
 
 class SkeindoTest : public ::testing::Test {
- protected:
+ public:
   std::string Path(const std::string& name) const { return dir_.Join(name); }
   void Write(const std::string& name, const std::string& text) const {
     WriteFileBytes(Path(name), text);
