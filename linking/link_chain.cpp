@@ -9,18 +9,23 @@ namespace skeindo {
 
 namespace {
 
-bool FrameOffsetLess(const std::uint8_t* a, const std::uint8_t* b) {
-  return RecFrameOffset(a) < RecFrameOffset(b);
-}
+// Function objects rather than functions, so that std::sort inlines them.
+struct FrameOffsetLess {
+  bool operator()(const std::uint8_t* a, const std::uint8_t* b) const {
+    return RecFrameOffset(a) < RecFrameOffset(b);
+  }
+};
 
-bool KeyLess(const std::uint8_t* a, const std::uint8_t* b) {
-  const std::uint8_t length_a = a[kRecKeyLength];
-  const std::uint8_t length_b = b[kRecKeyLength];
-  if (length_a != length_b) return length_a < length_b;
-  const int order = std::memcmp(a + kRecKey, b + kRecKey, length_a);
-  if (order != 0) return order < 0;
-  return RecUmsgid(a) < RecUmsgid(b);
-}
+struct KeyLess {
+  bool operator()(const std::uint8_t* a, const std::uint8_t* b) const {
+    const std::uint8_t length_a = a[kRecKeyLength];
+    const std::uint8_t length_b = b[kRecKeyLength];
+    if (length_a != length_b) return length_a < length_b;
+    const int order = std::memcmp(a + kRecKey, b + kRecKey, length_a);
+    if (order != 0) return order < 0;
+    return RecUmsgid(a) < RecUmsgid(b);
+  }
+};
 
 bool SameKey(const std::uint8_t* a, const std::uint8_t* b) {
   return a[kRecKeyLength] == b[kRecKeyLength] &&
@@ -30,11 +35,11 @@ bool SameKey(const std::uint8_t* a, const std::uint8_t* b) {
 }  // namespace
 
 void SortByFrameOffset(std::uint8_t** records, std::uint32_t n) {
-  std::sort(records, records + n, FrameOffsetLess);
+  std::sort(records, records + n, FrameOffsetLess());
 }
 
 void SortByKey(std::uint8_t** records, std::uint32_t n) {
-  std::sort(records, records + n, KeyLess);
+  std::sort(records, records + n, KeyLess());
 }
 
 void ChainRecords(std::uint8_t** records, std::uint32_t n) {
