@@ -78,11 +78,28 @@ void EchoAreaLine(TokenReader* reader) {
   }
 }
 
-bool ReadConfigAt(const char* path, int depth);
+// The files being read, innermost first: the one at hand and those whose
+// Include lines led to it.
+struct OpenConfig {
+  const char* path;
+  const OpenConfig* outer;
+  int depth;  // the top-level file is 0
+};
+
+// True when `path` is already being read further out, spelled the same way.
+bool IsBeingRead(const char* path, const OpenConfig* file) {
+  for (; file != nullptr; file = file->outer) {
+    if (std::strcmp(path, file->path) == 0) return true;
+  }
+  return false;
+}
+
+bool ReadConfigAt(const char* path, const OpenConfig* outer);
 
 // Applies one statement whose keyword has been read. Returns true when the
 // line's end has been consumed already.
-bool Statement(const char* keyword, TokenReader* reader, int depth) {
+bool Statement(const char* keyword, TokenReader* reader,
+               const OpenConfig* file) {
   char value[kTokenSize];
   if (CompareNoCase(keyword, "EchoArea") == 0) {
     EchoAreaLine(reader);
@@ -108,12 +125,17 @@ bool Statement(const char* keyword, TokenReader* reader, int depth) {
   }
   if (CompareNoCase(keyword, "Include") == 0) {
     if (reader->NextToken(value, kTokenSize) == 0) return true;
-    if (depth >= kMaxIncludeDepth) {
-      // A file that includes itself, directly or not, would recurse without
-      // end; the nesting is cut here and reading goes on.
+    if (IsBeingRead(value, file)) {
+      // A file that includes itself, directly or through others, would
+      // recurse without end, and one that does so twice would be read an
+      // exponential number of times under the depth limit alone. The loop
+      // is cut at its first turn and reading goes on.
+      Report(1, "! Include loop: %s\n", value);
+    } else if (file->depth >= kMaxIncludeDepth) {
+      // Loops spelled with different paths end here.
       Report(1, "! Include nesting too deep: %s\n", value);
     } else {
-      ReadConfigAt(value, depth + 1);
+      ReadConfigAt(value, file);
     }
     return false;
   }
@@ -131,7 +153,8 @@ bool Statement(const char* keyword, TokenReader* reader, int depth) {
   return false;  // not a keyword: the line is ignored
 }
 
-bool ReadConfigAt(const char* path, int depth) {
+bool ReadConfigAt(const char* path, const OpenConfig* outer) {
+  const OpenConfig file = {path, outer, outer == nullptr ? 0 : outer->depth + 1};
   TokenReader reader;
   const std::uint32_t code = OpenWithRetry(path, FileAccess::kRead, &reader);
   if (code != 0) {
@@ -141,13 +164,13 @@ bool ReadConfigAt(const char* path, int depth) {
   char keyword[kTokenSize];
   while ((reader.status & 1) == 0) {
     if (reader.NextToken(keyword, kTokenSize) == 0) continue;
-    if (!Statement(keyword, &reader, depth)) DropRestOfLine(&reader);
+    if (!Statement(keyword, &reader, &file)) DropRestOfLine(&reader);
   }
   return true;
 }
 
 }  // namespace
 
-bool ReadConfig(const char* path) { return ReadConfigAt(path, 0); }
+bool ReadConfig(const char* path) { return ReadConfigAt(path, nullptr); }
 
 }  // namespace skeindo

@@ -193,18 +193,34 @@ TEST_F(ReadConfigTest, IncludeReadsInPlaceAndGoesOnAfterMissingFile) {
             "\r! Cannot open file " + missing + " (2)\n");
 }
 
-TEST_F(ReadConfigTest, SelfIncludeStopsAtSixteenLevels) {
-  const std::string path = dir_.Join("self.cfg");
-  Write("self.cfg", "EchoArea S ps\nInclude " + path + "\nEchoArea T pt\n");
-  EXPECT_TRUE(ReadConfig(path.c_str()));
-  // The top-level file and 16 nested copies.
-  ASSERT_EQ(g_area_table.count, 34);
-  for (int i = 0; i < 17; ++i) {
-    EXPECT_STREQ(AreaTag(g_area_table.items[i]), "S");
-    EXPECT_STREQ(AreaTag(g_area_table.items[17 + i]), "T");
+TEST_F(ReadConfigTest, IncludeLoopIsCutAtItsFirstTurn) {
+  // Each file includes itself three times and the other once: without the
+  // loop test this would be read 4^16 times under the depth limit alone.
+  const std::string a = dir_.Join("a.cfg");
+  const std::string b = dir_.Join("b.cfg");
+  const std::string self_a = "Include " + a + "\n";
+  Write("a.cfg", "EchoArea A pa\n" + self_a + self_a + "Include " + b + "\n" +
+                     self_a + "EchoArea A2 pa2\n");
+  Write("b.cfg", "EchoArea B pb\nInclude " + a + "\nEchoArea B2 pb2\n");
+  EXPECT_TRUE(ReadConfig(a.c_str()));
+  EXPECT_EQ(Areas(), "A pa 1; B pb 1; B2 pb2 1; A2 pa2 1");
+  const std::string loop_a = "\r! Include loop: " + a + "\n";
+  EXPECT_EQ(test::OsFixture::console(), loop_a + loop_a + loop_a + loop_a);
+}
+
+TEST_F(ReadConfigTest, IncludeNestingStopsAtSixteenLevels) {
+  // f0 includes f1, which includes f2, and so on: no file twice, yet the
+  // nesting ends below f16.
+  for (int i = 0; i <= 17; ++i) {
+    Write("f" + std::to_string(i) + ".cfg",
+          "EchoArea T" + std::to_string(i) + " p\nInclude " +
+              dir_.Join("f" + std::to_string(i + 1) + ".cfg") + "\n");
   }
+  EXPECT_TRUE(ReadConfig(dir_.Join("f0.cfg").c_str()));
+  ASSERT_EQ(g_area_table.count, 17);
+  EXPECT_STREQ(AreaTag(g_area_table.items[16]), "T16");
   EXPECT_EQ(test::OsFixture::console(),
-            "\r! Include nesting too deep: " + path + "\n");
+            "\r! Include nesting too deep: " + dir_.Join("f17.cfg") + "\n");
 }
 
 TEST_F(ReadConfigTest, DecimalValuesSaturate) {
