@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and tests Skeindo twice from this tree: natively (GCC, AddressSanitizer
 # and UBSan) and for Windows (MinGW-w64, tests under Wine). Installs what is
-# missing first. Prints both test summaries and fails when either build or
-# either test run fails.
+# missing first. With CI=true it also runs each fuzz target for 30 s
+# (tests/fuzz/run-fuzz.sh). Prints the summaries and fails when a build, a test
+# run or a fuzz target fails.
 set -u
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -104,10 +105,22 @@ if build "$windows" "windows (MinGW-w64)" -DCMAKE_BUILD_TYPE=Release \
   [ "$windows_rc" -eq 0 ] || [ "$windows_failed" -gt 0 ] || windows_failed=1
 fi
 
+# Fuzzing, in CI only (CI=true): each libFuzzer target for 30 s with a fixed
+# seed; run-fuzz.sh installs clang when it is missing.
+fuzz_rc=0
+if [ "${CI:-}" = "true" ]; then
+  bash tests/fuzz/run-fuzz.sh 30 >"$top/build/fuzz.log" 2>&1
+  fuzz_rc=$?
+fi
+
 echo
 [ -f "$native/ctest.log" ] && summary native "$native/ctest.log" "$native_rc"
 [ -f "$windows/ctest.log" ] && summary windows "$windows/ctest.log" "$windows_rc"
+if [ "${CI:-}" = "true" ]; then
+  echo "== fuzz summary"
+  grep -vE "^== (installing|fuzz: building)" "$top/build/fuzz.log"
+fi
 echo "native: $native_passed passed, $native_failed failed"
 echo "windows: $windows_passed passed, $windows_failed failed, $windows_skipped skipped"
 echo "total: $((native_passed + windows_passed)) passed, $((native_failed + windows_failed)) failed, $windows_skipped skipped"
-[ "$native_rc" -eq 0 ] && [ "$windows_rc" -eq 0 ]
+[ "$native_rc" -eq 0 ] && [ "$windows_rc" -eq 0 ] && [ "$fuzz_rc" -eq 0 ]
