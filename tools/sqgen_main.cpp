@@ -51,8 +51,11 @@ int Usage(const char* why) {
 
 bool ParseUnsigned(const std::string& text, std::uint32_t* value) {
   if (text.empty() || text[0] == '-') return false;
+  // Decimal, or hexadecimal after 0x; a leading zero does not mean octal.
+  const bool hex = text.size() > 2 && text[0] == '0' &&
+                   (text[1] == 'x' || text[1] == 'X');
   char* end = nullptr;
-  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+  const unsigned long long v = std::strtoull(text.c_str(), &end, hex ? 16 : 10);
   if (*end != '\0' || v > 0xFFFFFFFFull) return false;
   *value = static_cast<std::uint32_t>(v);
   return true;
