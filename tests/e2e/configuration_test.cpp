@@ -40,10 +40,10 @@ TEST_F(ConfigurationTest, FlagsLinkTypeIncludeAndLogSettings) {
   }
   const std::string errors =
       "\r! Cannot open file missing.cfg (2)\n"
-      "\r! Include nesting too deep: self.cfg\n";
+      "\r! Include loop: self.cfg\n";
   const std::vector<std::string> logged = {
       "[ 1] ! Cannot open file missing.cfg (2)\n",
-      "[ 1] ! Include nesting too deep: self.cfg\n",
+      "[ 1] ! Include loop: self.cfg\n",
       "[ 1] Begin, Skeindo v1.1\n", "[ 1] End, Skeindo v1.1\n"};
 
   Write("HALVERN.CFG", Lines(config, "\r\n"));
