@@ -71,8 +71,9 @@ struct OsCalls {
   // Waits the given number of milliseconds.
   void (*sleep_ms)(std::uint32_t ms);
   // Runs fn(context) and reports whether a memory fault under a mapped view
-  // (Windows in-page error, POSIX SIGBUS) interrupted it. Nothing after the
-  // fault point in fn runs; fn must own nothing that needs destruction.
+  // interrupted it: on Windows an in-page error or an access violation, on
+  // POSIX SIGBUS. Nothing after the fault point in fn runs and its frames are
+  // abandoned, so fn must own nothing that needs destruction.
   GuardResult (*guard_memory_faults)(void (*fn)(void* context), void* context);
   // Stores the short form of an existing file's path in buffer (capacity
   // bytes) and returns its length; 0 on failure, >= capacity when it does

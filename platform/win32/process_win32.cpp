@@ -3,6 +3,7 @@
 // exactly as the user typed it with the inserts filled in (no shell added).
 #include <windows.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/win32/win32_calls.h"
@@ -43,6 +44,8 @@ bool ExpandCommand(const char* command_template, const char* const args[3],
 
 bool RunChild(const char*, const char* const[3], const char* expanded,
               std::int32_t* exit_code) {
+  // The child writes to the same console: our own text goes first.
+  std::fflush(stdout);
   // CreateProcessA may write into its command line; hand it a copy.
   std::vector<char> line(expanded, expanded + lstrlenA(expanded) + 1);
   STARTUPINFOA startup;

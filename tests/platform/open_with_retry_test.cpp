@@ -79,13 +79,19 @@ TEST(OpenWithRetryTest, RetriesOnlyTransientErrorsUpToSevenAttempts) {
   }
 }
 
-// The real open and the real clock against a second process that holds the
-// file the way Skeindo holds a data file.
+// The real open against a second process that holds the file the way
+// Skeindo holds a data file.
 class HeldFileTest : public ::testing::Test {
  public:
-  // Lets the holder close the file and end.
-  void Release() {
-    if (!test::FileExists(release_)) test::WriteFileBytes(release_, "");
+  // Lets the holder close the file and waits until it has ended; its exit
+  // status (0 when it held the file and let it go).
+  int StopHolder() {
+    if (holder_ != test::kNoProgram) {
+      test::WriteFileBytes(release_, "");
+      holder_status_ = test::WaitProgram(holder_);
+      holder_ = test::kNoProgram;
+    }
+    return holder_status_;
   }
 
  protected:
@@ -102,16 +108,14 @@ class HeldFileTest : public ::testing::Test {
     ASSERT_TRUE(test::FileExists(ready_)) << "the holder never opened the file";
   }
 
-  void TearDown() override {
-    Release();
-    EXPECT_EQ(test::WaitProgram(holder_), 0);
-  }
+  void TearDown() override { EXPECT_EQ(StopHolder(), 0); }
 
   test::ScopedTempDir dir_;
   const std::string data_ = dir_.Join("AREA.SQD");
   const std::string ready_ = dir_.Join("ready");
   const std::string release_ = dir_.Join("release");
   test::StartedProgram holder_ = test::kNoProgram;
+  int holder_status_ = -1;
 };
 
 HeldFileTest* g_held = nullptr;
@@ -124,10 +128,10 @@ std::uint32_t CountingOpen(const char* path, FileAccess access,
   return RealOsCalls().open_file(path, access, handle);
 }
 
-// Lets the holder go at the first wait, then really waits.
+// Real waits; the holder lets go during the third, after holding the file
+// through two full waits (some 0.5 s in all).
 void ReleasingSleep(std::uint32_t ms) {
-  ++g_real_waits;
-  g_held->Release();
+  if (++g_real_waits == 3) g_held->StopHolder();
   RealOsCalls().sleep_ms(ms);
 }
 
@@ -142,8 +146,8 @@ TEST_F(HeldFileTest, OpensOnceTheOtherProcessLetsGo) {
   FileHandle file;
   EXPECT_EQ(OpenWithRetry(data_.c_str(), FileAccess::kReadWrite, &file), 0u);
   EXPECT_TRUE(file.IsOpen());
-  EXPECT_GE(g_real_opens, 2);
-  EXPECT_EQ(g_real_waits, g_real_opens - 1);
+  EXPECT_EQ(g_real_opens, 4);
+  EXPECT_EQ(g_real_waits, 3);
 }
 
 TEST_F(HeldFileTest, FailsWithSharingViolationWhileHeldThroughout) {
