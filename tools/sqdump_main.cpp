@@ -1,14 +1,15 @@
-// sqdump: shows the messages and reply chains of a Squish area. See kUsage.
+// sqdump: shows the messages and threads of Squish areas. See kUsage.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "linking/subject_key.h"
 #include "tools/manifest.h"
 #include "tools/squish_reader.h"
 #include "tools/squish_writer.h"
+#include "tools/thread_view.h"
 
 namespace {
 
@@ -16,21 +17,29 @@ using skeindo::AreaMessage;
 using skeindo::SquishArea;
 
 const char kUsage[] =
-    "usage: sqdump [options] BASE\n"
-    "Shows the Squish area BASE.SQD / BASE.SQI, one message per line in\n"
-    "message order: number, umsgid, frame offset, ReplyTo, FirstReply and\n"
-    "subject. Subject bytes outside printable ASCII appear as \\xHH.\n"
-    "  -t, --threads    the reply chains as an indented thread view: each chain\n"
-    "                   starts at a message whose ReplyTo names no message of\n"
-    "                   the area and follows the FirstReply links\n"
-    "  -T, --tsv        tab-separated lines for scripts:\n"
-    "                   number umsgid offset reply-to first-reply subject\n"
-    "                   (subject escaped as in sqgen manifests)\n"
+    "usage: sqdump [options] BASE...\n"
+    "Shows the Squish area BASE.SQD / BASE.SQI (a BASE ending in .SQD or .SQI\n"
+    "is taken without it), one message per line in message order: number,\n"
+    "umsgid, frame offset, ReplyTo, FirstReply and subject. Subject bytes\n"
+    "outside printable ASCII appear as \\xHH.\n"
+    "  -t, --threads    the threads as the ReplyTo links make them, indented,\n"
+    "                   with the area's totals; * marks messages whose links\n"
+    "                   differ from the subject chains\n"
+    "  -S, --summary    only the totals: messages, chains, longest chain,\n"
+    "                   messages whose links differ from the subject chains\n"
+    "  -T, --tsv        tab-separated lines for scripts (subject escaped as\n"
+    "                   in sqgen manifests). Alone: number umsgid offset\n"
+    "                   reply-to first-reply subject. With -t: base chain depth\n"
+    "                   number umsgid reply-to first-reply subject-reply-to\n"
+    "                   subject-first-reply subject. With -S: base messages\n"
+    "                   chains longest differing bad-frames\n"
+    "  -s N, --length=N compare N characters of the subjects (default 15)\n"
+    "  -p, --russian    Cyrillic er and u count as Latin p and y\n"
     "  -m, --manifest   the messages as an sqgen manifest\n"
     "  -c, --check      check the area's structure; one line per problem\n"
     "  -h, --help       this text\n"
-    "Messages whose frame is outside the data file or has a bad frame id are\n"
-    "shown as \"(bad frame)\".\n"
+    "Several BASEs may be given with -t and -S. Messages whose frame is\n"
+    "outside the data file or has a bad frame id are shown as \"(bad frame)\".\n"
     "\n"
     "Exit status: 0 shown (with -c: area valid), 1 files unreadable (with -c:\n"
     "problems found), 2 usage error.\n";
@@ -74,38 +83,38 @@ void PrintManifest(const SquishArea& area) {
   skeindo::WriteManifest(std::cout, messages);
 }
 
-void PrintThreads(const SquishArea& area) {
-  std::map<std::uint32_t, const AreaMessage*> by_umsgid;
-  for (const AreaMessage& m : area.messages) by_umsgid.emplace(m.umsgid, &m);
-  std::set<const AreaMessage*> shown;
-  auto show_chain = [&](const AreaMessage* m) {
-    for (int depth = 0; m != nullptr && shown.insert(m).second; ++depth) {
-      const int indent = depth < 20 ? depth : 20;
-      std::printf("%*s#%u [%u] %s\n", 2 * indent, "", m->number, m->umsgid,
-                  Shown(*m).c_str());
-      auto next = by_umsgid.find(m->first_reply);
-      m = m->first_reply != 0 && next != by_umsgid.end() ? next->second
-                                                          : nullptr;
-    }
-  };
-  for (const AreaMessage& m : area.messages) {
-    if (m.reply_to == 0 || by_umsgid.count(m.reply_to) == 0) show_chain(&m);
+// The link length as the linker finalises it: 0 or less is 15, more than 72
+// is 72.
+bool ParseLength(const std::string& text, unsigned* length) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  *length = value <= 0 ? 15u
+            : value > skeindo::kMaxLinkLength
+                ? static_cast<unsigned>(skeindo::kMaxLinkLength)
+                : static_cast<unsigned>(value);
+  return true;
+}
+
+std::string BaseOf(const std::string& arg) {
+  const std::size_t n = arg.size();
+  if (n > 4 && (arg.compare(n - 4, 4, ".SQD") == 0 ||
+                arg.compare(n - 4, 4, ".SQI") == 0)) {
+    return arg.substr(0, n - 4);
   }
-  bool header = false;
-  for (const AreaMessage& m : area.messages) {
-    if (shown.count(&m) != 0) continue;
-    if (!header) std::printf("(not reached from a chain start)\n");
-    header = true;
-    show_chain(&m);
-  }
+  return arg;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  enum class Mode { kTable, kThreads, kTsv, kManifest, kCheck } mode =
+  enum class Mode { kTable, kThreads, kSummary, kManifest, kCheck } mode =
       Mode::kTable;
-  std::string base;
+  bool tsv = false;
+  bool fold_russian = false;
+  unsigned link_length = 15;
+  std::vector<std::string> bases;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
@@ -113,49 +122,84 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "-t" || arg == "--threads") {
       mode = Mode::kThreads;
+    } else if (arg == "-S" || arg == "--summary") {
+      mode = Mode::kSummary;
     } else if (arg == "-T" || arg == "--tsv") {
-      mode = Mode::kTsv;
+      tsv = true;
+    } else if (arg == "-p" || arg == "--russian") {
+      fold_russian = true;
+    } else if (arg.compare(0, 2, "-s") == 0 ||
+               arg.compare(0, 9, "--length=") == 0) {
+      std::string value = arg[1] == 's' ? arg.substr(2) : arg.substr(9);
+      if (arg == "-s") value = i + 1 < argc ? argv[++i] : "";
+      if (!ParseLength(value, &link_length)) return Usage("bad link length");
     } else if (arg == "-m" || arg == "--manifest") {
       mode = Mode::kManifest;
     } else if (arg == "-c" || arg == "--check") {
       mode = Mode::kCheck;
     } else if (!arg.empty() && arg[0] == '-') {
       return Usage(("unknown option " + arg).c_str());
-    } else if (!base.empty()) {
-      return Usage("more than one BASE given");
     } else {
-      base = arg;
+      bases.push_back(BaseOf(arg));
     }
   }
-  if (base.empty()) return Usage("no BASE given");
+  if (bases.empty()) return Usage("no BASE given");
+  if (bases.size() > 1 && mode != Mode::kThreads && mode != Mode::kSummary) {
+    return Usage("more than one BASE given");
+  }
 
-  SquishArea area;
-  std::string error;
-  if (!skeindo::ReadSquishArea(base, &area, &error)) {
-    std::fprintf(stderr, "sqdump: %s\n", error.c_str());
-    return 1;
-  }
-  switch (mode) {
-    case Mode::kTable:
-      PrintTable(area);
-      break;
-    case Mode::kThreads:
-      PrintThreads(area);
-      break;
-    case Mode::kTsv:
-      PrintTsv(area);
-      break;
-    case Mode::kManifest:
-      PrintManifest(area);
-      break;
-    case Mode::kCheck: {
-      const std::vector<std::string> problems = skeindo::CheckSquishArea(area);
-      for (const std::string& p : problems) std::printf("%s\n", p.c_str());
-      if (!problems.empty()) return 1;
-      std::printf("%s: %d messages, valid\n", base.c_str(),
-                  area.message_count);
-      break;
+  int status = 0;
+  for (std::size_t b = 0; b < bases.size(); ++b) {
+    const std::string& base = bases[b];
+    SquishArea area;
+    std::string error;
+    if (!skeindo::ReadSquishArea(base, &area, &error)) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "sqdump: %s\n", error.c_str());
+      status = 1;
+      continue;
+    }
+    switch (mode) {
+      case Mode::kTable:
+        if (tsv) {
+          PrintTsv(area);
+        } else {
+          PrintTable(area);
+        }
+        break;
+      case Mode::kThreads: {
+        const skeindo::ThreadView view =
+            skeindo::BuildThreadView(area, link_length, fold_russian);
+        if (tsv) {
+          std::fputs(FormatThreadTsv(base, area, view).c_str(), stdout);
+        } else {
+          if (b != 0) std::fputs("\n", stdout);
+          std::fputs(FormatThreadView(base, area, view).c_str(), stdout);
+        }
+        break;
+      }
+      case Mode::kSummary: {
+        const skeindo::ThreadView view =
+            skeindo::BuildThreadView(area, link_length, fold_russian);
+        const std::string line =
+            tsv ? FormatTotalsTsv(base, view.totals)
+                : base + ": " + FormatTotals(view.totals) + "\n";
+        std::fputs(line.c_str(), stdout);
+        break;
+      }
+      case Mode::kManifest:
+        PrintManifest(area);
+        break;
+      case Mode::kCheck: {
+        const std::vector<std::string> problems =
+            skeindo::CheckSquishArea(area);
+        for (const std::string& p : problems) std::printf("%s\n", p.c_str());
+        if (!problems.empty()) return 1;
+        std::printf("%s: %d messages, valid\n", base.c_str(),
+                    area.message_count);
+        break;
+      }
     }
   }
-  return 0;
+  return status;
 }
