@@ -204,10 +204,14 @@ TEST_F(SquishProgramsTest, ManifestInDumpOut) {
   r = Run("sqdump", {"-t", "AREA"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.output,
-            "#1 [10] Hello\n"
-            "  #2 [11] Re: Hello\n"
-            "    #4 [13] Re^2: Hello\n"
-            "#3 [12] Other \\xE0\n");
+            "AREA (#message [umsgid] subject; * links differ from the subject "
+            "chains)\n"
+            "  #1 [10] Hello\n"
+            "    #2 [11] Re: Hello\n"
+            "      #4 [13] Re^2: Hello\n"
+            "  #3 [12] Other \\xE0\n"
+            "  4 messages, 2 chains, longest chain 3, links differ in 0 "
+            "messages\n");
 
   r = Run("sqdump", {"-m", "AREA"});
   EXPECT_EQ(r.output, ReadFileBytes(dir_.Join("m.txt")));
