@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Builds and tests Skeindo twice from this tree: natively (GCC, AddressSanitizer
-# and UBSan) and for Windows (MinGW-w64, tests under Wine). Installs what is
-# missing first. With CI=true it also runs each fuzz target for 30 s
-# (tests/fuzz/run-fuzz.sh). Prints the summaries and fails when a build, a test
-# run or a fuzz target fails.
+# and UBSan) and for Windows (MinGW-w64, tests under Wine). Then checks what a
+# sysop installs: the manual pages render without warnings, the Debian package
+# (from a release build in build/release) installs and links an area, and the
+# Windows ZIP (from the Windows build) does the same under Wine
+# (tools/check-packages.sh). Installs what is missing first. With CI=true it
+# also runs each fuzz target for 30 s (tests/fuzz/run-fuzz.sh). Prints the
+# summaries and fails when a build, a test run, a package check or a fuzz
+# target fails.
 set -u
 cd "$(dirname "$0")/.."
 top=$(pwd)
 
 need=()
-for pkg in cmake g++ libgtest-dev googletest g++-mingw-w64-x86-64 wine64; do
+for pkg in cmake g++ libgtest-dev googletest g++-mingw-w64-x86-64 wine64 \
+           groff-base dpkg-dev; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -78,6 +83,27 @@ if build "$native" "native (ASan + UBSan)" -DCMAKE_BUILD_TYPE=Debug -DSKEINDO_SA
   [ "$native_rc" -eq 0 ] || [ "$native_failed" -gt 0 ] || native_failed=1
 fi
 
+# Packages and manual pages: each check is one line in the summary.
+package_passed=0
+package_failed=0
+package_lines=()
+# package_check LABEL ARGS...: runs tools/check-packages.sh ARGS.
+package_check() {
+  local label=$1 out
+  shift
+  echo "== packages: $label"
+  if out=$(bash tools/check-packages.sh "$@" 2>&1); then
+    package_passed=$((package_passed + 1))
+    package_lines+=("ok      $label")
+  else
+    package_failed=$((package_failed + 1))
+    package_lines+=("FAILED  $label: ${out##*$'\n'}")
+    echo "$out" | tail -n 20
+  fi
+}
+package_check "manual pages render without warnings" man
+package_check "Debian package installs and links" deb "$top/build/release"
+
 # Wine: its own prefix inside the build tree, no debug output, no windows, and
 # no offer to install Mono or Gecko. One wineserver stays up for the whole run
 # (a cold start costs seconds per program) and is stopped at the end.
@@ -100,6 +126,7 @@ if build "$windows" "windows (MinGW-w64)" -DCMAKE_BUILD_TYPE=Release \
   ctest --test-dir "$windows" -j"$jobs" --output-on-failure -V \
     >"$windows/ctest.log" 2>&1 </dev/null
   windows_rc=$?
+  package_check "Windows ZIP unpacks and links under Wine" zip "$windows" "$wine"
   "$wineserver" -k >/dev/null 2>&1
   read -r windows_passed windows_failed windows_skipped < <(count_cases "$windows/ctest.log")
   [ "$windows_rc" -eq 0 ] || [ "$windows_failed" -gt 0 ] || windows_failed=1
@@ -120,7 +147,11 @@ if [ "${CI:-}" = "true" ]; then
   echo "== fuzz summary"
   grep -vE "^== (installing|fuzz: building)" "$top/build/fuzz.log"
 fi
+echo "== package checks"
+printf '%s\n' "${package_lines[@]}"
 echo "native: $native_passed passed, $native_failed failed"
 echo "windows: $windows_passed passed, $windows_failed failed, $windows_skipped skipped"
-echo "total: $((native_passed + windows_passed)) passed, $((native_failed + windows_failed)) failed, $windows_skipped skipped"
-[ "$native_rc" -eq 0 ] && [ "$windows_rc" -eq 0 ] && [ "$fuzz_rc" -eq 0 ]
+echo "packages: $package_passed passed, $package_failed failed"
+echo "total: $((native_passed + windows_passed + package_passed)) passed, $((native_failed + windows_failed + package_failed)) failed, $windows_skipped skipped"
+[ "$native_rc" -eq 0 ] && [ "$windows_rc" -eq 0 ] && [ "$package_failed" -eq 0 ] &&
+  [ "$fuzz_rc" -eq 0 ]
