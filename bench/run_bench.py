@@ -1,0 +1,340 @@
+#!/usr/bin/env python3
+"""Times skeindo against the floor program on generated Squish areas.
+
+Run through bench/run.sh, which builds the programs first. For each area
+size it links a fresh copy of the area with skeindo and with linkfloor,
+alternating, several times (the copy and a sync before each run are not
+timed), and reports medians of wall time and peak RSS, the ratio
+skeindo/floor, the relink time of an already linked copy (nothing is
+written), and the same for a node of many small areas. The 10,000-message
+area linked by skeindo is checked against the chain rule by checklinks.
+"""
+
+import argparse
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+LINK_LENGTH = 15
+LINK_RECORD_SIZE = 32  # for the link length above
+POINTER_SIZE = 8
+MB = 1024 * 1024
+
+
+def log(text):
+    print(text, flush=True)
+
+
+class Programs:
+    def __init__(self, bin_dir):
+        self.skeindo = os.path.join(bin_dir, "skeindo")
+        self.sqgen = os.path.join(bin_dir, "sqgen")
+        self.floor = os.path.join(bin_dir, "linkfloor")
+        self.check = os.path.join(bin_dir, "checklinks")
+        for path in (self.skeindo, self.sqgen, self.floor, self.check):
+            if not os.access(path, os.X_OK):
+                sys.exit("missing program: " + path)
+
+
+def run_timed(argv, cwd=None):
+    """Runs argv; returns (seconds, peak RSS in bytes, exit status, stdout)."""
+    start = time.perf_counter()
+    child = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+    out = child.stdout.read()
+    err = child.stderr.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    seconds = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if err:
+        sys.stderr.write(err.decode(errors="replace"))
+    return seconds, usage.ru_maxrss * 1024, child.returncode, out.decode()
+
+
+def generate(programs, base, messages, seed):
+    """Writes base.SQD/.SQI with sqgen unless an identical one exists."""
+    argv = [programs.sqgen, "--count=%d" % messages, "--seed=%d" % seed,
+            "--pool=%d" % max(1, messages // 10), "--replies=70",
+            "--bogus=30", "--body=512-3072", "--shuffle", "--distinct", base]
+    stamp = base + ".cmd"
+    wanted = " ".join(argv[1:])
+    if (os.path.exists(stamp) and os.path.exists(base + ".SQD")
+            and open(stamp).read() == wanted):
+        return
+    subprocess.run(argv, check=True)
+    with open(stamp, "w") as f:
+        f.write(wanted)
+
+
+def copy_area(source, target):
+    for ext in (".SQD", ".SQI"):
+        shutil.copyfile(source + ext, target + ext)
+
+
+def write_config(path, areas):
+    with open(path, "w") as f:
+        for tag, base in areas:
+            f.write("EchoArea %s %s\n" % (tag, base))
+
+
+def settle():
+    """Puts dirty pages on disk so that no run pays for another's writes."""
+    os.sync()
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def area_size(base):
+    return os.path.getsize(base + ".SQD") + os.path.getsize(base + ".SQI")
+
+
+def parse_floor(out):
+    fields = dict(part.split("=") for part in out.split())
+    return {k: int(v) for k, v in fields.items()}
+
+
+def bench_area(programs, work, n, runs, check):
+    """Measures one area size; returns a result row."""
+    source = os.path.join(work, "area%d" % n, "AREA")
+    os.makedirs(os.path.dirname(source), exist_ok=True)
+    generate(programs, source, n, seed=n % 1000 + 7)
+    run_dir = os.path.join(work, "run")
+    os.makedirs(run_dir, exist_ok=True)
+    copy = os.path.join(run_dir, "AREA")
+    config = os.path.join(run_dir, "bench.cfg")
+    write_config(config, [("BENCH", copy)])
+    skeindo = [programs.skeindo, "-q", "-c" + config]
+    floor = [programs.floor, copy]
+
+    sk_times, sk_rss, fl_times, fl_rss = [], [], [], []
+    floor_info = None
+    for _ in range(runs):
+        copy_area(source, copy)
+        settle()
+        t, rss, status, _ = run_timed(skeindo)
+        if status != 1:
+            sys.exit("skeindo exit status %d on a fresh area (expected 1)"
+                     % status)
+        sk_times.append(t)
+        sk_rss.append(rss)
+        copy_area(source, copy)
+        settle()
+        t, rss, status, out = run_timed(floor)
+        if status != 0:
+            sys.exit("linkfloor failed")
+        fl_times.append(t)
+        fl_rss.append(rss)
+        floor_info = parse_floor(out)
+
+    checked = ""
+    if check:
+        copy_area(source, copy)
+        settle()
+        run_timed(skeindo)
+        result = subprocess.run([programs.check, source, copy],
+                                capture_output=True, text=True)
+        log("  " + result.stdout.strip())
+        if result.returncode != 0:
+            sys.exit("the linked area breaks the chain rule")
+        checked = "checked"
+
+    # Relink: each program on a copy it has already linked; nothing changes.
+    skeindo_linked = os.path.join(run_dir, "SKLINKED")
+    floor_linked = os.path.join(run_dir, "FLLINKED")
+    copy_area(source, skeindo_linked)
+    copy_area(source, floor_linked)
+    relink_config = os.path.join(run_dir, "relink.cfg")
+    write_config(relink_config, [("BENCH", skeindo_linked)])
+    sk_relink_cmd = [programs.skeindo, "-q", "-c" + relink_config]
+    fl_relink_cmd = [programs.floor, floor_linked]
+    run_timed(sk_relink_cmd)
+    run_timed(fl_relink_cmd)
+    settle()
+    sk_relink, fl_relink = [], []
+    for _ in range(runs):
+        t, _, status, _ = run_timed(sk_relink_cmd)
+        if status != 0:
+            sys.exit("skeindo changed an area it had linked")
+        sk_relink.append(t)
+        t, _, _, out = run_timed(fl_relink_cmd)
+        if parse_floor(out)["changed"] != 0:
+            sys.exit("linkfloor changed an area it had linked")
+        fl_relink.append(t)
+    for base in (copy, skeindo_linked, floor_linked):
+        for ext in (".SQD", ".SQI"):
+            os.remove(base + ext)
+
+    touched = floor_info["touched_pages"] * 4096
+    return {
+        "n": n,
+        "bytes": area_size(source),
+        "skeindo": median(sk_times),
+        "floor": median(fl_times),
+        "skeindo_rss": median(sk_rss),
+        "floor_rss": median(fl_rss),
+        "rss_bound": n * (LINK_RECORD_SIZE + POINTER_SIZE) + 16 * MB + touched,
+        "touched": touched,
+        "skeindo_relink": median(sk_relink),
+        "floor_relink": median(fl_relink),
+        "checked": checked,
+        "all_skeindo": sk_times,
+        "all_floor": fl_times,
+    }
+
+
+def bench_node(programs, work, areas, per_area, runs):
+    node = os.path.join(work, "node%dx%d" % (areas, per_area))
+    os.makedirs(node, exist_ok=True)
+    sources = []
+    for i in range(areas):
+        base = os.path.join(node, "A%04d" % i)
+        generate(programs, base, per_area, seed=1000 + i)
+        sources.append(base)
+    run_dir = os.path.join(work, "noderun")
+    os.makedirs(run_dir, exist_ok=True)
+    copies = [os.path.join(run_dir, "A%04d" % i) for i in range(areas)]
+    config = os.path.join(run_dir, "node.cfg")
+    write_config(config, [("AREA%04d" % i, c) for i, c in enumerate(copies)])
+    skeindo = [programs.skeindo, "-q", "-c" + config]
+    floor = [programs.floor] + copies
+
+    def fresh():
+        for s, c in zip(sources, copies):
+            copy_area(s, c)
+        settle()
+
+    sk_times, fl_times, sk_rss, fl_rss = [], [], [], []
+    for _ in range(runs):
+        fresh()
+        t, rss, status, _ = run_timed(skeindo)
+        if status != 1:
+            sys.exit("skeindo exit status %d on the node (expected 1)" % status)
+        sk_times.append(t)
+        sk_rss.append(rss)
+        fresh()
+        t, rss, status, _ = run_timed(floor)
+        if status != 0:
+            sys.exit("linkfloor failed on the node")
+        fl_times.append(t)
+        fl_rss.append(rss)
+    for c in copies:
+        for ext in (".SQD", ".SQI"):
+            os.remove(c + ext)
+    return {
+        "areas": areas,
+        "per_area": per_area,
+        "bytes": sum(area_size(s) for s in sources),
+        "skeindo": median(sk_times),
+        "floor": median(fl_times),
+        "skeindo_rss": median(sk_rss),
+        "floor_rss": median(fl_rss),
+    }
+
+
+def machine():
+    model = platform.processor() or platform.machine()
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    mem = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES")
+    return "%s, %d cores, %.0f GB RAM, Linux %s" % (
+        model, os.cpu_count(), mem / 1e9, platform.release())
+
+
+def mib(value):
+    return "%.1f MiB" % (value / MB)
+
+
+def verdict(ok):
+    return "met" if ok else "NOT met"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--bin", required=True, help="folder of the programs")
+    parser.add_argument("--work", required=True, help="folder for the areas")
+    parser.add_argument("--sizes", default="10000,100000,1000000")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--node", default="2000x500",
+                        help="AREASxMESSAGES, or 'none'")
+    args = parser.parse_args()
+
+    programs = Programs(args.bin)
+    os.makedirs(args.work, exist_ok=True)
+    sizes = [int(s) for s in args.sizes.split(",") if s]
+
+    log("machine: " + machine())
+    log("load average at start: %.2f %.2f %.2f" % os.getloadavg())
+    rows = []
+    for n in sizes:
+        log("area of %d messages: %d runs each" % (n, args.runs))
+        rows.append(bench_area(programs, args.work, n, args.runs,
+                               check=(n == 10000)))
+    node = None
+    if args.node != "none":
+        areas, per_area = (int(x) for x in args.node.split("x"))
+        log("node of %d areas x %d messages: %d runs each"
+            % (areas, per_area, args.runs))
+        node = bench_node(programs, args.work, areas, per_area, args.runs)
+    log("load average at end: %.2f %.2f %.2f" % os.getloadavg())
+
+    log("")
+    log("| n | data size | skeindo median | floor median | ratio | "
+        "skeindo peak RSS | floor peak RSS | RSS bound | relink skeindo | "
+        "relink floor | relink ratio |")
+    log("|---|---|---|---|---|---|---|---|---|---|---|")
+    for r in rows:
+        log("| %d | %s | %.3f s | %.3f s | %.2f | %s | %s | %s | %.3f s | "
+            "%.3f s | %.2f |" % (
+                r["n"], mib(r["bytes"]), r["skeindo"], r["floor"],
+                r["skeindo"] / r["floor"], mib(r["skeindo_rss"]),
+                mib(r["floor_rss"]), mib(r["rss_bound"]),
+                r["skeindo_relink"], r["floor_relink"],
+                r["skeindo_relink"] / r["floor_relink"]))
+    if node:
+        log("")
+        log("| node | data size | skeindo median | floor sum median | ratio | "
+            "skeindo peak RSS | floor peak RSS |")
+        log("|---|---|---|---|---|---|---|")
+        log("| %d areas x %d | %s | %.3f s | %.3f s | %.2f | %s | %s |" % (
+            node["areas"], node["per_area"], mib(node["bytes"]),
+            node["skeindo"], node["floor"], node["skeindo"] / node["floor"],
+            mib(node["skeindo_rss"]), mib(node["floor_rss"])))
+
+    log("")
+    log("targets:")
+    for r in rows:
+        limit = 1.3 if r["n"] >= 1000000 else 1.5
+        ratio = r["skeindo"] / r["floor"]
+        log("  %d messages: wall %.2f x floor (limit %.1f): %s" % (
+            r["n"], ratio, limit, verdict(ratio <= limit)))
+        if r["n"] >= 1000000:
+            log("  %d messages: peak RSS %s (bound %s): %s" % (
+                r["n"], mib(r["skeindo_rss"]), mib(r["rss_bound"]),
+                verdict(r["skeindo_rss"] <= r["rss_bound"])))
+            relink = r["skeindo_relink"] / r["floor_relink"]
+            log("  %d messages: relink %.2f x floor (limit 1.1): %s" % (
+                r["n"], relink, verdict(relink <= 1.1)))
+    if node:
+        ratio = node["skeindo"] / node["floor"]
+        log("  node: %.2f x the floor's sum (limit 1.5): %s" % (
+            ratio, verdict(ratio <= 1.5)))
+    for r in rows:
+        log("  runs of %d: skeindo %s; floor %s" % (
+            r["n"], " ".join("%.3f" % t for t in r["all_skeindo"]),
+            " ".join("%.3f" % t for t in r["all_floor"])))
+
+
+if __name__ == "__main__":
+    main()
