@@ -46,7 +46,8 @@ const char* const kOddSubjects[] = {
     "Nodelist update for zone two",  "Nodelist update for zone one",
     "Nodelist update for zone 2:5020"};
 
-std::string PoolSubject(Random& random, std::uint32_t i, bool odd) {
+std::string PoolSubject(Random& random, std::uint32_t i, bool odd,
+                        bool distinct) {
   const std::uint32_t kinds = odd ? 4 : 1;
   switch (odd ? random.Below(kinds) : 0) {
     case 1:
@@ -67,12 +68,17 @@ std::string PoolSubject(Random& random, std::uint32_t i, bool odd) {
     }
     default: {
       std::string s = kWords[i % kWordCount];
+      // Distinct subjects carry their number right after the first word, so
+      // that their first 15 bytes (the default key length) differ too.
+      if (distinct && i >= kWordCount) s += " " + std::to_string(i / kWordCount);
       const std::uint32_t more = random.Below(4);
       for (std::uint32_t w = 0; w < more; ++w) {
         s += ' ';
         s += kWords[random.Below(kWordCount)];
       }
-      if (i >= kWordCount) s += " #" + std::to_string(i / kWordCount);
+      if (!distinct && i >= kWordCount) {
+        s += " #" + std::to_string(i / kWordCount);
+      }
       return s;
     }
   }
@@ -109,7 +115,8 @@ void MakeRandomArea(const RandomAreaOptions& options,
       options.subject_pool == 0 ? 1 : options.subject_pool;
   std::vector<std::string> pool;
   for (std::uint32_t i = 0; i < pool_size; ++i) {
-    pool.push_back(PoolSubject(random, i, options.odd_subjects));
+    pool.push_back(
+        PoolSubject(random, i, options.odd_subjects, options.distinct_keys));
   }
 
   const std::uint32_t n = options.messages;

@@ -26,6 +26,9 @@ struct RandomAreaOptions {
   // broken prefixes, bytes after a NUL, 72 bytes without NUL, long subjects
   // that agree in their first bytes.
   bool odd_subjects = false;
+  // Plain pool subjects differ within their first 15 bytes, so the pool
+  // size is the number of chains (benchmarks: about 10 messages a chain).
+  bool distinct_keys = false;
 };
 
 // Frames in random order (shuffle) and free frames before gap_percent of

@@ -34,6 +34,7 @@ const char kUsage[] =
     "  -b PCT, --bogus=PCT    messages with stale or bogus links (default 10)\n"
     "  -o, --odd              add awkward subjects: blank runs, code page 866\n"
     "                         letters, broken prefixes, 72 bytes without NUL\n"
+    "  -d, --distinct         pool subjects differ in their first 15 bytes\n"
     "  -B MIN-MAX, --body=MIN-MAX  message text lengths (default 0-200)\n"
     "Layout (either source):\n"
     "  -x, --shuffle          frames in random order in the data file\n"
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
       shuffle = true;
     } else if (name == "-o" || name == "--odd") {
       options.odd_subjects = true;
+    } else if (name == "-d" || name == "--distinct") {
+      options.distinct_keys = true;
     } else if (name == "-m" || name == "--manifest") {
       if (!take(&manifest_path)) return Usage("-m needs a file");
     } else if (name == "-w" || name == "--write-manifest") {
