@@ -39,18 +39,25 @@ enum class KeyOutcome { kDone, kBadFrame, kOutsideFile };
 struct KeyContext {
   const std::uint8_t* data;
   std::size_t size;
-  std::uint8_t* const* records;  // sorted by frame offset
+  std::uint64_t* entries;  // in: frame offset and umsgid, by frame offset
+  std::uint8_t* records;   // out: record i for entry i
   std::uint32_t n;
   unsigned key_room;
   KeyOutcome outcome;
   const std::uint8_t* bad_record;
 };
 
+// Fills the records front to back through the data file; entry i becomes
+// the key entry of record i.
 void ReadFrames(void* context) {
   auto* c = static_cast<KeyContext*>(context);
-  for (std::uint32_t i = 0; i < c->n; ++i) {
-    std::uint8_t* record = c->records[i];
-    const std::uint32_t offset = RecFrameOffset(record);
+  const std::size_t stride = LinkRecordSize;
+  std::uint8_t* record = c->records;
+  for (std::uint32_t i = 0; i < c->n; ++i, record += stride) {
+    const std::uint64_t entry = c->entries[i];
+    const auto offset = static_cast<std::uint32_t>(entry >> 32);
+    StoreLe32(record + kRecFrameOffset, offset);
+    StoreLe32(record + kRecUmsgid, static_cast<std::uint32_t>(entry));
     if (!FitsInFile(offset, kFrameIdSize, c->size)) {
       c->outcome = KeyOutcome::kOutsideFile;
       return;
@@ -69,22 +76,24 @@ void ReadFrames(void* context) {
         MakeSubjectKey(FrameSubject(frame), record + kRecKey, c->key_room));
     StoreLe32(record + kRecOldReplyTo, ReadReplyTo(frame));
     StoreLe32(record + kRecOldFirstReply, ReadFirstReply(frame));
+    c->entries[i] = KeyEntry(HashRecordKey(record), i);
   }
   c->outcome = KeyOutcome::kDone;
 }
 
 struct WriteContext {
   std::uint8_t* data;
-  std::uint8_t* const* records;  // sorted by frame offset, all checked
+  const std::uint8_t* records;  // in frame-offset order, all checked
   std::uint32_t n;
   std::uint32_t* changed;
 };
 
 void WriteLinks(void* context) {
   auto* c = static_cast<WriteContext*>(context);
+  const std::size_t stride = LinkRecordSize;
   std::uint32_t changed = 0;
-  for (std::uint32_t i = 0; i < c->n; ++i) {
-    const std::uint8_t* record = c->records[i];
+  const std::uint8_t* record = c->records;
+  for (std::uint32_t i = 0; i < c->n; ++i, record += stride) {
     std::uint8_t* frame = c->data + RecFrameOffset(record);
     const std::uint32_t reply_to = RecNewReplyTo(record);
     const std::uint32_t first_reply = RecNewFirstReply(record);
@@ -149,34 +158,24 @@ bool LinkArea(const char* tag, std::uint8_t* data, std::size_t size,
     Report(1, "! Cannot open file %s (%u)\n", index_path, error);
     return false;
   }
-  // Layout for n records: n pointers, then the records; the raw index is
-  // read into the last 12 * n bytes of the records, then spread out over
-  // them front to back. Record i ends at least LinkRecordSize - 12 >= 8 bytes
-  // before index record i begins, so nothing is overwritten before it has
-  // been copied.
+  // Layout for n messages: n entries of 8 bytes (see link_chain.h), then n
+  // records of LinkRecordSize bytes. The raw index is read into the last
+  // 12 * n bytes of the record area and sorted by frame offset into the
+  // entries; the records are then filled in frame-offset order.
   const std::size_t stride = LinkRecordSize;
-  auto** records = reinterpret_cast<std::uint8_t**>(block);
-  std::uint8_t* record_area = block + std::size_t{n} * sizeof(std::uint8_t*);
+  // The block comes from malloc, so its front is aligned for the entries.
+  auto* entries = reinterpret_cast<std::uint64_t*>(block);
+  std::uint8_t* records = block + std::size_t{n} * kLinkEntrySize;
   std::uint8_t* raw_index =
-      record_area + std::size_t{n} * (stride - kIndexRecordSize);
+      records + std::size_t{n} * (stride - kIndexRecordSize);
   if (!ReadIndex(index_file->handle, raw_index, n)) {
     Report(1, "! Error reading index file %s\n", index_path);
     return false;
   }
   index_file->Close();
 
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint8_t* entry = raw_index + std::size_t{i} * kIndexRecordSize;
-    const std::uint32_t frame_offset = IndexFrameOffset(entry);
-    const std::uint32_t umsgid = IndexUmsgid(entry);
-    std::uint8_t* record = record_area + std::size_t{i} * stride;
-    StoreLe32(record + kRecFrameOffset, frame_offset);
-    StoreLe32(record + kRecUmsgid, umsgid);
-    records[i] = record;
-  }
-
-  SortByFrameOffset(records, n);
-  KeyContext keys = {data, size, records, n, LinkKeyRoom(),
+  OrderByFrameOffset(raw_index, n, size, entries);
+  KeyContext keys = {data,         size, entries, records, n, LinkKeyRoom(),
                      KeyOutcome::kOutsideFile, nullptr};
   if (g_os.guard_memory_faults(ReadFrames, &keys) != GuardResult::kOk ||
       keys.outcome == KeyOutcome::kOutsideFile) {
@@ -193,10 +192,10 @@ bool LinkArea(const char* tag, std::uint8_t* data, std::size_t size,
     return false;
   }
 
-  SortByKey(records, n);
-  ChainRecords(records, n);
-  SortByFrameOffset(records, n);
+  SortByKeyHash(entries, n);
+  ChainRecords(entries, n, records);
 
+  // The records lie in frame-offset order: the write-back goes front to back.
   WriteContext write = {data, records, n, changed};
   if (g_os.guard_memory_faults(WriteLinks, &write) != GuardResult::kOk) {
     Report(1, "! Error updating area %s\n", tag);

@@ -46,7 +46,7 @@ std::uint8_t* ReserveLinkBuffer(std::uint32_t records) {
   ReleaseLinkBuffer();
   const std::uint32_t capacity =
       records < kMinLinkBufferCapacity ? kMinLinkBufferCapacity : records;
-  const std::size_t per_record = LinkRecordSize + sizeof(std::uint8_t*);
+  const std::size_t per_record = LinkRecordSize + kLinkEntrySize;
   if (capacity > std::numeric_limits<std::size_t>::max() / per_record) {
     return nullptr;
   }

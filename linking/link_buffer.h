@@ -1,6 +1,6 @@
 // The run-wide working memory of the chain builder: one block holding, for an
-// area of n messages, n record pointers followed by n records of
-// LinkRecordSize bytes. It is obtained on first need, reused by every later
+// area of n messages, n entries of a record pointer's size (8 bytes) followed
+// by n records of LinkRecordSize bytes. It is obtained on first need, reused by every later
 // area, replaced (contents dropped) when an area needs more records, and
 // released at the end of the run by ReleaseLinkBuffer (link_area.h).
 #ifndef SKEINDO_LINKING_LINK_BUFFER_H_
@@ -10,6 +10,11 @@
 #include <cstdint>
 
 namespace skeindo {
+
+// Room per message at the front of the block: one record pointer, used as
+// an 8-byte sort entry (link_chain.h).
+constexpr std::size_t kLinkEntrySize = 8;
+static_assert(sizeof(void*) <= kLinkEntrySize, "an entry holds a pointer");
 
 // The smallest capacity ever obtained, in records.
 constexpr std::uint32_t kMinLinkBufferCapacity = 500;

@@ -3,65 +3,195 @@
 #include <algorithm>
 #include <cstring>
 
+#include "linking/link_area.h"
 #include "linking/link_record.h"
+#include "linking/squish_fields.h"
 
 namespace skeindo {
 
 namespace {
 
-// Function objects rather than functions, so that std::sort inlines them.
-struct FrameOffsetLess {
-  bool operator()(const std::uint8_t* a, const std::uint8_t* b) const {
-    return RecFrameOffset(a) < RecFrameOffset(b);
-  }
-};
+// Bucketing of the frame-offset order: below kBucketSortMin messages a plain
+// comparison sort; above it one counting pass spreads the entries over up to
+// kMaxBuckets ranges of offsets (frames fill the data file evenly, so a few
+// entries land in each), and each bucket is finished by insertion sort, or by
+// a comparison sort when an odd index crowds it.
+constexpr std::uint32_t kBucketSortMin = 2048;
+constexpr unsigned kMaxBucketBits = 16;
+constexpr std::uint32_t kInsertionSortMax = 24;
 
-struct KeyLess {
-  bool operator()(const std::uint8_t* a, const std::uint8_t* b) const {
-    const std::uint8_t length_a = a[kRecKeyLength];
-    const std::uint8_t length_b = b[kRecKeyLength];
-    if (length_a != length_b) return length_a < length_b;
-    const int order = std::memcmp(a + kRecKey, b + kRecKey, length_a);
-    if (order != 0) return order < 0;
-    return RecUmsgid(a) < RecUmsgid(b);
+std::uint32_t g_bucket_starts[std::uint32_t{1} << kMaxBucketBits];
+
+template <typename Less>
+void InsertionSort(std::uint64_t* first, std::uint64_t* last, Less less) {
+  for (std::uint64_t* i = first + 1; i < last; ++i) {
+    const std::uint64_t value = *i;
+    std::uint64_t* j = i;
+    for (; j > first && less(value, j[-1]); --j) *j = j[-1];
+    *j = value;
   }
-};
+}
+
+template <typename Less>
+void SortSmallOrLarge(std::uint64_t* first, std::uint64_t* last, Less less) {
+  if (last - first <= static_cast<std::ptrdiff_t>(kInsertionSortMax)) {
+    InsertionSort(first, last, less);
+  } else {
+    std::sort(first, last, less);
+  }
+}
+
+std::uint64_t IndexEntry(const std::uint8_t* raw_index, std::uint32_t i) {
+  const std::uint8_t* entry = raw_index + std::size_t{i} * kIndexRecordSize;
+  return (std::uint64_t{IndexFrameOffset(entry)} << 32) | IndexUmsgid(entry);
+}
+
+unsigned BitWidth(std::uint64_t value) {
+  unsigned bits = 0;
+  for (; value != 0; value >>= 1) ++bits;
+  return bits;
+}
+
+std::uint64_t LoadLe64(const std::uint8_t* p) {
+  return std::uint64_t{LoadLe32(p)} | (std::uint64_t{LoadLe32(p + 4)} << 32);
+}
+
+std::uint8_t* RecordOf(std::uint8_t* records, std::uint64_t entry) {
+  return records + static_cast<std::size_t>(static_cast<std::uint32_t>(entry)) *
+                       LinkRecordSize;
+}
+
+bool KeyLess(const std::uint8_t* a, const std::uint8_t* b) {
+  const std::uint8_t length_a = a[kRecKeyLength];
+  const std::uint8_t length_b = b[kRecKeyLength];
+  if (length_a != length_b) return length_a < length_b;
+  const int order = std::memcmp(a + kRecKey, b + kRecKey, length_a);
+  if (order != 0) return order < 0;
+  return RecUmsgid(a) < RecUmsgid(b);
+}
 
 bool SameKey(const std::uint8_t* a, const std::uint8_t* b) {
   return a[kRecKeyLength] == b[kRecKeyLength] &&
          std::memcmp(a + kRecKey, b + kRecKey, a[kRecKeyLength]) == 0;
 }
 
+// Records are visited in hash order, all over the buffer: ask for them a
+// little ahead of use.
+constexpr std::uint32_t kPrefetchDistance = 8;
+
 }  // namespace
 
-void SortByFrameOffset(std::uint8_t** records, std::uint32_t n) {
-  std::sort(records, records + n, FrameOffsetLess());
-}
-
-void SortByKey(std::uint8_t** records, std::uint32_t n) {
-  std::sort(records, records + n, KeyLess());
-}
-
-void ChainRecords(std::uint8_t** records, std::uint32_t n) {
-  std::uint8_t* previous = records[0];
-  std::uint32_t previous_umsgid = RecUmsgid(previous);
-  StoreLe32(previous + kRecNewReplyTo, 0);
-  for (std::uint32_t i = 1; i < n; ++i) {
-    std::uint8_t* record = records[i];
-    const std::uint32_t umsgid = RecUmsgid(record);
-    // The previous record's key is read here for the last time; its
-    // NewFirstReply may take its place from now on.
-    if (SameKey(record, previous)) {
-      StoreLe32(record + kRecNewReplyTo, previous_umsgid);
-      StoreLe32(previous + kRecNewFirstReply, umsgid);
-    } else {
-      StoreLe32(record + kRecNewReplyTo, 0);
-      StoreLe32(previous + kRecNewFirstReply, 0);
-    }
-    previous_umsgid = umsgid;
-    previous = record;
+void OrderByFrameOffset(const std::uint8_t* raw_index, std::uint32_t n,
+                        std::size_t data_size, std::uint64_t* entries) {
+  if (n < kBucketSortMin) {
+    for (std::uint32_t i = 0; i < n; ++i) entries[i] = IndexEntry(raw_index, i);
+    std::sort(entries, entries + n);
+    return;
   }
-  StoreLe32(previous + kRecNewFirstReply, 0);
+  // About four entries a bucket, over the offsets of the data file; offsets
+  // past its end (a damaged index) share the last bucket.
+  unsigned bucket_bits = BitWidth(n / 4) - 1;
+  if (bucket_bits > kMaxBucketBits) bucket_bits = kMaxBucketBits;
+  const std::uint32_t buckets = std::uint32_t{1} << bucket_bits;
+  const unsigned size_bits = BitWidth(data_size);
+  const unsigned shift = size_bits > bucket_bits ? size_bits - bucket_bits : 0;
+  auto bucket_of = [&](std::uint64_t entry) {
+    const std::uint64_t bucket = (entry >> 32) >> shift;
+    return bucket < buckets ? static_cast<std::uint32_t>(bucket) : buckets - 1;
+  };
+
+  std::uint32_t* starts = g_bucket_starts;
+  std::memset(starts, 0, buckets * sizeof starts[0]);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    ++starts[bucket_of(IndexEntry(raw_index, i))];
+  }
+  std::uint32_t sum = 0;
+  for (std::uint32_t b = 0; b < buckets; ++b) {
+    const std::uint32_t count = starts[b];
+    starts[b] = sum;
+    sum += count;
+  }
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint64_t entry = IndexEntry(raw_index, i);
+    entries[starts[bucket_of(entry)]++] = entry;
+  }
+  // starts[b] is now the end of bucket b.
+  std::uint32_t begin = 0;
+  for (std::uint32_t b = 0; b < buckets; ++b) {
+    const std::uint32_t end = starts[b];
+    if (end - begin > 1) {
+      SortSmallOrLarge(entries + begin, entries + end,
+                       [](std::uint64_t x, std::uint64_t y) { return x < y; });
+    }
+    begin = end;
+  }
+}
+
+std::uint32_t HashRecordKey(std::uint8_t* record) {
+  const std::size_t key_end = kRecKey + record[kRecKeyLength];
+  std::memset(record + key_end, 0, LinkRecordSize - key_end);
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = 0;
+  std::size_t at = kRecKeyLength;
+  for (; at + 8 <= LinkRecordSize; at += 8) {
+    hash = (hash ^ LoadLe64(record + at)) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  if (at < LinkRecordSize) {
+    std::uint8_t tail[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::memcpy(tail, record + at, LinkRecordSize - at);
+    hash = (hash ^ LoadLe64(tail)) * kMultiplier;
+  }
+  hash *= kMultiplier;
+  return static_cast<std::uint32_t>(hash >> 32);
+}
+
+void SortByKeyHash(std::uint64_t* entries, std::uint32_t n) {
+  std::sort(entries, entries + n);
+}
+
+void ChainRecords(std::uint64_t* entries, std::uint32_t n,
+                  std::uint8_t* records) {
+  auto key_less = [records](std::uint64_t a, std::uint64_t b) {
+    return KeyLess(RecordOf(records, a), RecordOf(records, b));
+  };
+  std::uint32_t prefetched = 0;
+  std::uint32_t begin = 0;
+  while (begin < n) {
+    for (; prefetched < n && prefetched < begin + kPrefetchDistance;
+         ++prefetched) {
+      __builtin_prefetch(RecordOf(records, entries[prefetched]), 1);
+    }
+    const std::uint32_t hash = static_cast<std::uint32_t>(entries[begin] >> 32);
+    std::uint32_t end = begin + 1;
+    while (end < n && static_cast<std::uint32_t>(entries[end] >> 32) == hash) {
+      ++end;
+    }
+    if (end - begin > 1) {
+      SortSmallOrLarge(entries + begin, entries + end, key_less);
+    }
+
+    std::uint8_t* previous = RecordOf(records, entries[begin]);
+    std::uint32_t previous_umsgid = RecUmsgid(previous);
+    StoreLe32(previous + kRecNewReplyTo, 0);
+    for (std::uint32_t k = begin + 1; k < end; ++k) {
+      std::uint8_t* record = RecordOf(records, entries[k]);
+      const std::uint32_t umsgid = RecUmsgid(record);
+      // The previous record's key is read here for the last time; its
+      // NewFirstReply may take its place from now on.
+      if (SameKey(record, previous)) {
+        StoreLe32(record + kRecNewReplyTo, previous_umsgid);
+        StoreLe32(previous + kRecNewFirstReply, umsgid);
+      } else {
+        StoreLe32(record + kRecNewReplyTo, 0);
+        StoreLe32(previous + kRecNewFirstReply, 0);
+      }
+      previous_umsgid = umsgid;
+      previous = record;
+    }
+    StoreLe32(previous + kRecNewFirstReply, 0);
+    begin = end;
+  }
 }
 
 }  // namespace skeindo

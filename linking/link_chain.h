@@ -1,25 +1,53 @@
-// Ordering the working records and assigning the chain links. Only the
-// pointers move; the records stay where they are.
+// Ordering the working records and assigning the chain links.
+//
+// The front of the link buffer holds one 8-byte entry per message (the room
+// of a record pointer). Entries are sorted, records never move:
+//
+//  1. OrderByFrameOffset turns the raw index into entries (FrameOffset << 32
+//     | umsgid) sorted by frame offset; the records are then filled in that
+//     order, so record i is the i-th frame of the data file and the records
+//     themselves are the frame-offset order needed to read the keys and to
+//     write the links back front to back.
+//  2. While the keys are read, entry i becomes (key hash << 32 | i).
+//  3. SortByKeyHash sorts the entries; equal keys have equal hashes, so every
+//     group of equal keys lies within one run of equal hashes.
+//  4. ChainRecords orders each run by key and umsgid and assigns the links.
 #ifndef SKEINDO_LINKING_LINK_CHAIN_H_
 #define SKEINDO_LINKING_LINK_CHAIN_H_
 
+#include <cstddef>
 #include <cstdint>
 
 namespace skeindo {
 
-// Sorts the record pointers by ascending frame offset (unsigned).
-void SortByFrameOffset(std::uint8_t** records, std::uint32_t n);
+// Fills entries[0..n) with (FrameOffset << 32 | umsgid) of the n raw index
+// records at raw_index, in ascending frame-offset order. data_size (the data
+// file's length) only tunes the bucketing; any offset is ordered correctly.
+// raw_index and entries must not overlap.
+void OrderByFrameOffset(const std::uint8_t* raw_index, std::uint32_t n,
+                        std::size_t data_size, std::uint64_t* entries);
 
-// Sorts the record pointers by key length, then key bytes (unsigned), then
-// umsgid (unsigned), all ascending.
-void SortByKey(std::uint8_t** records, std::uint32_t n);
+// Zero-fills the key bytes of the record beyond its key length (they have
+// no meaning) and returns a hash of its key; equal keys give equal hashes.
+std::uint32_t HashRecordKey(std::uint8_t* record);
 
-// Walks records sorted by SortByKey (n >= 1) and gives each its new links:
-// within a run of equal keys, each record's NewReplyTo is the umsgid of the
-// one before it and its NewFirstReply that of the one after it; the ends of
-// a run get 0. Overwrites umsgid with NewReplyTo and KeyLength with
-// NewFirstReply (see link_record.h).
-void ChainRecords(std::uint8_t** records, std::uint32_t n);
+// Makes the entry of record number `index` with key hash `hash`.
+inline std::uint64_t KeyEntry(std::uint32_t hash, std::uint32_t index) {
+  return (std::uint64_t{hash} << 32) | index;
+}
+
+// Sorts the key entries ascending: by hash, then record number.
+void SortByKeyHash(std::uint64_t* entries, std::uint32_t n);
+
+// Walks key entries sorted by SortByKeyHash (n >= 1) over the records at
+// `records` (stride LinkRecordSize). Each run of equal hashes is first
+// ordered by key length, key bytes and umsgid. Within a group of equal keys
+// each record's NewReplyTo is the umsgid of the one before it and its
+// NewFirstReply that of the one after it; the ends of a group get 0.
+// Overwrites umsgid with NewReplyTo and KeyLength with NewFirstReply (see
+// link_record.h).
+void ChainRecords(std::uint64_t* entries, std::uint32_t n,
+                  std::uint8_t* records);
 
 }  // namespace skeindo
 

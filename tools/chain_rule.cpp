@@ -1,0 +1,150 @@
+#include "tools/chain_rule.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "tools/squish_format.h"
+
+namespace skeindo {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of a complete reply prefix at text[at]; 0 when there is none.
+// *ran_out tells whether the text ended while the bytes so far could still
+// begin one.
+std::size_t PrefixAt(const std::string& text, std::size_t at, bool* ran_out) {
+  *ran_out = false;
+  std::size_t i = at;
+  auto end = [&]() { return i >= text.size(); };
+  if (end() || (text[i] != 'R' && text[i] != 'r')) return 0;
+  ++i;
+  if (end()) return *ran_out = true, 0;
+  if (text[i] != 'E' && text[i] != 'e') return 0;
+  ++i;
+  if (end()) return *ran_out = true, 0;
+  if (text[i] == ':') return i + 1 - at;
+  const char open = text[i];
+  if (open != '^' && open != '[') return 0;
+  ++i;
+  std::size_t digits = 0;
+  while (!end() && IsDigit(text[i])) ++i, ++digits;
+  if (end()) return *ran_out = true, 0;
+  if (digits == 0) return 0;
+  if (open == '[') {
+    if (text[i] != ']') return 0;
+    ++i;
+    if (end()) return *ran_out = true, 0;
+  }
+  return text[i] == ':' ? i + 1 - at : 0;
+}
+
+std::uint32_t Get32(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) {
+    v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+  }
+  return v;
+}
+
+void Put32(std::string* bytes, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+}  // namespace
+
+std::string ReferenceSubjectKey(const std::string& field,
+                                std::size_t link_length, bool fold_russian) {
+  const std::size_t nul = field.find('\0');
+  const bool ends_with_nul = nul != std::string::npos;
+  const std::string text = ends_with_nul ? field.substr(0, nul) : field;
+
+  std::size_t at = 0;
+  for (;;) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    bool ran_out = false;
+    const std::size_t prefix = PrefixAt(text, at, &ran_out);
+    if (prefix > 0) {
+      at += prefix;
+      continue;
+    }
+    if (ran_out && !ends_with_nul) return std::string();
+    break;
+  }
+
+  std::string key;
+  bool pending_blank = false;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    if (text[i] == ' ') {
+      pending_blank = true;
+      continue;
+    }
+    if (pending_blank) key += ' ';
+    pending_blank = false;
+    key += text[i];
+  }
+  if (fold_russian) {
+    for (std::size_t i = 1; i < key.size(); ++i) {
+      if (key[i] == '\xE0') key[i] = 'p';
+      if (key[i] == '\xE3') key[i] = 'y';
+    }
+  }
+  if (key.size() > link_length) key.resize(link_length);
+  if (!key.empty() && key.back() == ' ') key.pop_back();
+  return key;
+}
+
+bool ExpectedLinkedData(const std::string& before, const std::string& index,
+                        std::size_t link_length, bool fold_russian,
+                        std::string* expected, std::string* error) {
+  struct Message {
+    std::uint32_t offset;
+    std::uint32_t umsgid;
+  };
+  constexpr std::size_t kSubject = sq::kFrameHeaderSize + sq::kMsgSubject;
+  constexpr std::size_t kReplyTo = sq::kFrameHeaderSize + sq::kMsgReplyTo;
+  constexpr std::size_t kFirstReply = sq::kFrameHeaderSize + sq::kMsgReplies;
+
+  const std::uint32_t n = before.size() < 12 ? 0 : Get32(before, 8);
+  if (static_cast<std::int32_t>(n) <= 0) {
+    *expected = before;
+    return true;
+  }
+  if (index.size() / sq::kIndexRecordSize < n) {
+    *error = "short index";
+    return false;
+  }
+  std::map<std::string, std::vector<Message>> chains;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::size_t at = std::size_t{i} * sq::kIndexRecordSize;
+    const Message m = {Get32(index, at + sq::kIndexOffset),
+                       Get32(index, at + sq::kIndexUmsgid)};
+    if (std::size_t{m.offset} + kFirstReply + 4 > before.size()) {
+      *error = "frame outside the data file";
+      return false;
+    }
+    chains[ReferenceSubjectKey(before.substr(m.offset + kSubject,
+                                             sq::kSubjectSize),
+                               link_length, fold_russian)]
+        .push_back(m);
+  }
+  *expected = before;
+  for (auto& chain : chains) {
+    std::vector<Message>& group = chain.second;
+    std::sort(group.begin(), group.end(),
+              [](const Message& a, const Message& b) {
+                return a.umsgid < b.umsgid;
+              });
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      Put32(expected, group[k].offset + kReplyTo,
+            k == 0 ? 0 : group[k - 1].umsgid);
+      Put32(expected, group[k].offset + kFirstReply,
+            k + 1 == group.size() ? 0 : group[k + 1].umsgid);
+    }
+  }
+  return true;
+}
+
+}  // namespace skeindo

@@ -1,0 +1,33 @@
+// The linking result worked out the slow, obvious way, for checking the
+// linker: subject keys by plain string handling (no state table), chains by
+// grouping equal keys and sorting each group by umsgid. Used by tests and by
+// the benchmark's link checker.
+#ifndef SKEINDO_TOOLS_CHAIN_RULE_H_
+#define SKEINDO_TOOLS_CHAIN_RULE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace skeindo {
+
+// The key of a 72-byte subject field: leading blanks and reply prefixes
+// ("Re:", "Re^<digits>:", "Re[<digits>]:", R and e of either case) dropped,
+// blank runs made one blank, blanks at the end dropped, with fold_russian the
+// code page 866 er/u after the first key byte made Latin p/y, cut to
+// link_length bytes without a final blank. A prefix cut off by the end of a
+// field that holds no NUL is dropped; one cut off by a NUL is text.
+std::string ReferenceSubjectKey(const std::string& field,
+                                std::size_t link_length, bool fold_russian);
+
+// The data file `before` (with its index) as linking must leave it: every
+// message's reply-to and first-reply set by the chain rule, nothing else
+// changed. False with a reason when a frame lies outside the data file or
+// the index is short.
+bool ExpectedLinkedData(const std::string& before, const std::string& index,
+                        std::size_t link_length, bool fold_russian,
+                        std::string* expected, std::string* error);
+
+}  // namespace skeindo
+
+#endif  // SKEINDO_TOOLS_CHAIN_RULE_H_
