@@ -74,11 +74,14 @@ int main(int argc, char** argv) {
     if (expected[i] != after[i] && wrong++ == 0) first_wrong = i;
   }
   if (wrong != 0) {
-    std::printf("checklinks: %zu bytes differ from the chain rule, first at "
-                "offset %zu\n", wrong, first_wrong);
+    std::printf(
+        "checklinks: %zu bytes differ from the chain rule, first at "
+        "offset %zu\n",
+        wrong, first_wrong);
     return 1;
   }
-  std::printf("checklinks: all links agree with the chain rule, nothing else "
-              "changed\n");
+  std::printf(
+      "checklinks: all links agree with the chain rule, nothing else "
+      "changed\n");
   return 0;
 }

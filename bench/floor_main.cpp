@@ -115,9 +115,9 @@ bool LinkOne(const std::string& base, std::vector<std::uint8_t>* index,
   std::size_t have = 0;
   while (have < index->size()) {
     std::uint32_t got = 0;
-    if (!skeindo::g_os.read_file(index_file.handle, index->data() + have,
-                                 static_cast<std::uint32_t>(index->size() - have),
-                                 &got) ||
+    if (!skeindo::g_os.read_file(
+            index_file.handle, index->data() + have,
+            static_cast<std::uint32_t>(index->size() - have), &got) ||
         got == 0) {
       std::fprintf(stderr, "linkfloor: short index %s\n", index_path.c_str());
       return false;

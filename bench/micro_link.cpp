@@ -1,7 +1,8 @@
 // Micro benchmarks of the linking core: the subject-key walker and LinkArea
 // on in-memory images of generated areas.
 //
-//   build/bench/bin/micro_bench                      (or: bash bench/run.sh micro)
+//   build/bench/bin/micro_bench                      (or: bash bench/run.sh
+//   micro)
 //
 // BM_MakeSubjectKey reports bytes per second over the 72-byte subject fields
 // of a generated area. BM_LinkArea links an in-memory image of 10^4, 10^5

@@ -175,8 +175,14 @@ bool LinkArea(const char* tag, std::uint8_t* data, std::size_t size,
   index_file->Close();
 
   OrderByFrameOffset(raw_index, n, size, entries);
-  KeyContext keys = {data,         size, entries, records, n, LinkKeyRoom(),
-                     KeyOutcome::kOutsideFile, nullptr};
+  KeyContext keys = {data,
+                     size,
+                     entries,
+                     records,
+                     n,
+                     LinkKeyRoom(),
+                     KeyOutcome::kOutsideFile,
+                     nullptr};
   if (g_os.guard_memory_faults(ReadFrames, &keys) != GuardResult::kOk ||
       keys.outcome == KeyOutcome::kOutsideFile) {
     ReportReadFault(tag);

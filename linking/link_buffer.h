@@ -1,8 +1,9 @@
 // The run-wide working memory of the chain builder: one block holding, for an
 // area of n messages, n entries of a record pointer's size (8 bytes) followed
-// by n records of LinkRecordSize bytes. It is obtained on first need, reused by every later
-// area, replaced (contents dropped) when an area needs more records, and
-// released at the end of the run by ReleaseLinkBuffer (link_area.h).
+// by n records of LinkRecordSize bytes. It is obtained on first need, reused by
+// every later area, replaced (contents dropped) when an area needs more
+// records, and released at the end of the run by ReleaseLinkBuffer
+// (link_area.h).
 #ifndef SKEINDO_LINKING_LINK_BUFFER_H_
 #define SKEINDO_LINKING_LINK_BUFFER_H_
 

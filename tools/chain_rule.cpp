@@ -50,7 +50,8 @@ std::uint32_t Get32(const std::string& bytes, std::size_t at) {
 }
 
 void Put32(std::string* bytes, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<char>(v >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    (*bytes)[at + i] = static_cast<char>(v >> (8 * i));
 }
 
 }  // namespace
@@ -125,18 +126,17 @@ bool ExpectedLinkedData(const std::string& before, const std::string& index,
       *error = "frame outside the data file";
       return false;
     }
-    chains[ReferenceSubjectKey(before.substr(m.offset + kSubject,
-                                             sq::kSubjectSize),
-                               link_length, fold_russian)]
+    chains[ReferenceSubjectKey(
+               before.substr(m.offset + kSubject, sq::kSubjectSize),
+               link_length, fold_russian)]
         .push_back(m);
   }
   *expected = before;
   for (auto& chain : chains) {
     std::vector<Message>& group = chain.second;
-    std::sort(group.begin(), group.end(),
-              [](const Message& a, const Message& b) {
-                return a.umsgid < b.umsgid;
-              });
+    std::sort(
+        group.begin(), group.end(),
+        [](const Message& a, const Message& b) { return a.umsgid < b.umsgid; });
     for (std::size_t k = 0; k < group.size(); ++k) {
       Put32(expected, group[k].offset + kReplyTo,
             k == 0 ? 0 : group[k - 1].umsgid);
