@@ -1,62 +1,73 @@
 #!/usr/bin/env bash
-# Builds Skeindo, makes a few sample Squish areas with sqgen and a HALVERN.CFG
-# naming them in demo/, links them, and shows the console output, the log and
-# one area's threads. A second run shows that nothing is left to change.
+# The demo: builds Skeindo, makes demo/ with a HALVERN.CFG and three echo
+# areas (two written from the manifests in tools/demo/, one made up by sqgen),
+# shows the threads of NET.TALK as the tosser left them, runs skeindo, and
+# shows the threads again, every area's totals and the log.
 set -eu
 cd "$(dirname "$0")/.."
+top=$(pwd)
 command -v cmake >/dev/null && command -v g++ >/dev/null || {
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq && apt-get install -y -qq cmake g++ >/dev/null
 }
+echo "== building Skeindo (build/release)"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DSKEINDO_TESTS=OFF >/dev/null
 cmake --build build/release -j"$(nproc)" >/dev/null
-bin="$(pwd)/build/release/bin"
+bin="$top/build/release/bin"
 
 rm -rf demo
 mkdir -p demo/bases
 cd demo
 
-# Three echo areas: a busy one with replies, shuffled frames and free gaps; a
-# small one written from a manifest; and one already threaded (linked below
-# before the demo run starts, so it shows "0 of N").
-"$bin/sqgen" -n 300 -s 7 -p 25 -r 60 -x -g 10 bases/nettalk
-printf '%s\t%s\t0\t0\n' \
-  1 'Meeting on Friday' \
-  2 'Re: Meeting on Friday' \
-  3 'Lost keys' \
-  4 'Re^2: Meeting on Friday' \
-  5 'Re[3]: meeting on friday' \
-  6 'Re: Lost keys' > local.manifest
-"$bin/sqgen" -m local.manifest bases/local
-"$bin/sqgen" -n 50 -s 3 bases/archive
+# Frames are written in shuffled order, as in a base that has been packed
+# and appended to for years.
+"$bin/sqgen" -x -m "$top/tools/demo/nettalk.manifest" bases/nettalk
+"$bin/sqgen" -x -m "$top/tools/demo/localchat.manifest" bases/localchat
+# A busier area: 400 messages on 40 subjects, 60 % replies, 10 % with stale
+# or bogus links, free frames between the messages.
+"$bin/sqgen" -n 400 -s 5020 -p 40 -r 60 -b 10 -x -g 10 bases/sysop
 
-cat > HALVERN.CFG <<'CFG'
+cat >HALVERN.CFG <<'CFG'
+; The demo's configuration: the log, and the echo areas by tag and base path.
 LogFile skeindo.log
 LogLevelShow
-EchoArea NET.TALK bases/nettalk -$
-EchoArea LOCAL.CHAT bases/local
-EchoArea ARCHIVE bases/archive
-EchoArea NO.SUCH.AREA bases/missing
+EchoArea NET.TALK      bases/nettalk    -$
+EchoArea LOCAL.CHAT    bases/localchat  -$
+EchoArea FIDO.SYSOP    bases/sysop      -$
+; A pass-through area has no message base: -0 leaves it alone.
+EchoArea FILE.ANNOUNCE bases/passthru   -0
 CFG
-# Thread the archive alone first, quietly, without a log.
-printf 'EchoArea ARCHIVE bases/archive\n' > archive.cfg
-"$bin/skeindo" -q -carchive.cfg || true
 
+areas=(bases/nettalk bases/localchat bases/sysop)
+echo
 echo "== demo/HALVERN.CFG"
 cat HALVERN.CFG
 echo
-echo "== skeindo (first run)"
-status=0
-"$bin/skeindo" || status=$?
-echo "(exit status $status: 1 = some area changed)"
+echo "== NET.TALK as the tosser left it (sqdump -t bases/nettalk)"
+"$bin/sqdump" -t bases/nettalk
 echo
-echo "== skeindo (second run)"
+echo "== every area before linking (sqdump -S)"
+"$bin/sqdump" -S "${areas[@]}"
+echo
+echo "== skeindo"
 status=0
 "$bin/skeindo" || status=$?
-echo "(exit status $status: 0 = nothing changed)"
+case $status in
+  0) echo "(exit status 0: no area changed)" ;;
+  1) echo "(exit status 1: at least one area changed)" ;;
+  *) echo "(exit status $status: the run failed)" ;;
+esac
+echo
+echo "== NET.TALK after linking: one chain per subject, in umsgid order"
+"$bin/sqdump" -t bases/nettalk
+echo
+echo "== every area after linking"
+"$bin/sqdump" -S "${areas[@]}"
+status=0
+"$bin/skeindo" -q || status=$?
+echo "(a second run changes nothing: exit status $status)"
 echo
 echo "== demo/skeindo.log"
 cat skeindo.log
 echo
-echo "== threads of LOCAL.CHAT (sqdump -t bases/local)"
-"$bin/sqdump" -t bases/local
+echo "More: build/release/bin/sqdump -t demo/bases/localchat; man -l docs/man/skeindo.1"
