@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -270,6 +271,68 @@ TEST_F(ReadConfigTest, OverlongLogFileValueIsIgnored) {
   EXPECT_TRUE(Read("LogFile last.log\nLogFile " + std::string(511, 'g') +
                    "\nLogFile " + std::string(260, 'h') + "\n"));
   EXPECT_STREQ(g_settings.LogPath, "last.log");
+}
+
+// Lines made of keywords, flags, over-long tokens, stray bytes and line ends
+// in random order: reading never fails and every collected entry keeps its
+// limits (ASan watches the buffers).
+TEST_F(ReadConfigTest, AnyContentKeepsEntriesWithinTheirLimits) {
+  const std::string path = dir_.Join("random.cfg");
+  // Whole LogFile and Include lines keep the log and the files looked for in
+  // the temporary folder.
+  const std::string pieces[] = {"EchoArea",
+                                "echoarea",
+                                "LogFile " + dir_.Join("run.log"),
+                                "LogLevel",
+                                "LogLevelShow",
+                                "LinkType",
+                                "Subj",
+                                "LinkLength",
+                                "Include " + dir_.Join("missing.cfg"),
+                                "Include",
+                                "-$",
+                                "-$l2",
+                                "-$l",
+                                "-0",
+                                "-",
+                                "99999999999",
+                                "-7",
+                                std::string(150, 'T'),
+                                std::string(300, 'P'),
+                                std::string(600, 'Q'),
+                                std::string("\0\x1a\xff", 3),
+                                " ",
+                                "\t",
+                                "\r",
+                                "\n",
+                                "\r\n"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    const std::uint32_t count = next(60);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      text += pieces[next(sizeof pieces / sizeof pieces[0])];
+      text += next(3) == 0 ? "\n" : " ";
+    }
+    test::WriteFileBytes(path, text);
+    ResetSettings();
+    ReleaseAreaTable();
+    ASSERT_TRUE(ReadConfig(path.c_str()));
+    for (std::int32_t i = 0; i < g_area_table.count; ++i) {
+      AreaEntry* entry = g_area_table.items[i];
+      const std::size_t tag = std::strlen(AreaTag(entry));
+      const std::size_t area_path = std::strlen(AreaPath(entry));
+      // A token that starts with a NUL byte reads as an empty string.
+      EXPECT_LE(tag, 99u);
+      EXPECT_LE(area_path, 259u);
+      EXPECT_LE(AreaOrigin(entry), 1);
+    }
+    EXPECT_LE(std::strlen(g_settings.LogPath), 259u);
+  }
 }
 
 }  // namespace
