@@ -14,7 +14,7 @@
 
 #include "linking/subject_key.h"
 #include "tests/fuzz/memory_files.h"
-#include "tests/fuzz/plain_subject_key.h"
+#include "tests/support/plain_subject_key.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
           skeindo::MakeSubjectKey(subject.get(), key.get(), link_length);
       CheckInvariants(key.get(), length, link_length);
       const std::string plain =
-          skeindo::fuzz::PlainSubjectKey(subject.get(), link_length, fold);
+          skeindo::test::PlainSubjectKey(subject.get(), link_length, fold);
       Check(plain.size() == length &&
                 std::memcmp(plain.data(), key.get(), length) == 0,
             "key differs from the plain rules");

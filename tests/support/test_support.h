@@ -83,6 +83,35 @@ StartedProgram StartProgram(const std::string& program,
 // Waits for a started program; its exit code, or -1 for kNoProgram.
 int WaitProgram(StartedProgram program);
 
+// Ends a started program at once, the way a power cut or "kill -9" would
+// (SIGKILL), and waits for it. False where the platform has no such way in
+// these tests (Windows); the program is then waited for normally.
+bool KillProgram(StartedProgram program);
+
+// Sets an environment variable of this process; programs started afterwards
+// inherit it.
+void SetEnvironment(const std::string& name, const std::string& value);
+
+// A write lock on byte 0 of a file, taken the way the Squish library locks a
+// base while it updates it (an fcntl lock on POSIX). Released by Release() or
+// destruction.
+class SquishLock {
+ public:
+  SquishLock() = default;
+  ~SquishLock();
+  SquishLock(const SquishLock&) = delete;
+  SquishLock& operator=(const SquishLock&) = delete;
+
+  // Opens the file and takes the lock, waiting for it. False when the file
+  // cannot be opened or locked, and always where such locks are not used
+  // (Windows, where sharing modes take their place).
+  bool Take(const std::string& path);
+  void Release();
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
 // One page whose first byte, when touched, raises the memory fault that
 // guard_memory_faults catches: a shared mapping of a file cut to length 0
 // (SIGBUS) on POSIX, a reserved page without access on Windows.

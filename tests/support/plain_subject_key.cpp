@@ -1,7 +1,7 @@
-#include "tests/fuzz/plain_subject_key.h"
+#include "tests/support/plain_subject_key.h"
 
 namespace skeindo {
-namespace fuzz {
+namespace test {
 
 namespace {
 
@@ -83,5 +83,5 @@ std::string PlainSubjectKey(const std::uint8_t* subject, unsigned link_length,
   return key;
 }
 
-}  // namespace fuzz
+}  // namespace test
 }  // namespace skeindo
