@@ -37,6 +37,22 @@ class SqdumpTest : public ::testing::Test {
     return r;
   }
 
+  // The count of messages whose links differ that "sqdump -S -T" gives for
+  // area "random" with the options given.
+  std::string Differing(const std::vector<std::string>& options) {
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-S", "-T", "random"});
+    const std::string line = Sqdump(args).output;
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t end; (end = line.find_first_of("\t\n", start)) !=
+                          std::string::npos;
+         start = end + 1) {
+      fields.push_back(line.substr(start, end - start));
+    }
+    return fields.size() == 6 ? fields[4] : "(" + line + ")";
+  }
+
   ScopedTempDir dir_;
 };
 
@@ -86,6 +102,38 @@ TEST_F(SqdumpTest, ThreadViewSummaryAndTabsOfKnownAreas) {
   }
   // The message list keeps its tab-separated form: number, umsgid first.
   EXPECT_EQ(Sqdump({"-T", "linked"}).output.substr(0, 4), "1\t8\t");
+}
+
+TEST_F(SqdumpTest, DifferingLinksAreWhatSkeindoChanges) {
+  // Awkward random areas at three link settings: sqdump's count of messages
+  // whose links differ must be skeindo's count of changed messages, and
+  // nothing may differ afterwards.
+  const struct {
+    const char* seed;
+    std::vector<std::string> skeindo_options, sqdump_options;
+  } cases[] = {
+      {"1", {}, {}},
+      {"2", {"-s40"}, {"-s", "40"}},
+      {"3", {"-s6", "-p"}, {"-s6", "-p"}},
+  };
+  WriteFileBytes(dir_.Join("HALVERN.CFG"), "EchoArea RANDOM random\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seed);
+    ProgramResult r = RunProgram(ProgramPath("sqgen"),
+                                 {"-n", "300", "-s", c.seed, "-p", "30", "-b",
+                                  "30", "-o", "-x", "random"},
+                                 dir_.path());
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string differing = Differing(c.sqdump_options);
+    EXPECT_NE(differing, "0");
+
+    r = RunProgram(ProgramPath("skeindo"), c.skeindo_options, dir_.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(Lines(r.output).find("Linking RANDOM: " + differing + " of 300\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(Differing(c.sqdump_options), "0");
+  }
 }
 
 TEST_F(SqdumpTest, UsageErrorsAndUnreadableAreas) {
