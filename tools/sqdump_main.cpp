@@ -29,7 +29,8 @@ const char kUsage[] =
     "                   messages whose links differ from the subject chains\n"
     "  -T, --tsv        tab-separated lines for scripts (subject escaped as\n"
     "                   in sqgen manifests). Alone: number umsgid offset\n"
-    "                   reply-to first-reply subject. With -t: base chain depth\n"
+    "                   reply-to first-reply subject. With -t: base chain "
+    "depth\n"
     "                   number umsgid reply-to first-reply subject-reply-to\n"
     "                   subject-first-reply subject. With -S: base messages\n"
     "                   chains longest differing bad-frames\n"
@@ -39,7 +40,8 @@ const char kUsage[] =
     "  -c, --check      check the area's structure; one line per problem\n"
     "  -h, --help       this text\n"
     "Several BASEs may be given with -t and -S. Messages whose frame is\n"
-    "outside the data file or has a bad frame id are shown as \"(bad frame)\".\n"
+    "outside the data file or has a bad frame id are shown as \"(bad "
+    "frame)\".\n"
     "\n"
     "Exit status: 0 shown (with -c: area valid), 1 files unreadable (with -c:\n"
     "problems found), 2 usage error.\n";
@@ -65,8 +67,8 @@ void PrintTable(const SquishArea& area) {
 
 void PrintTsv(const SquishArea& area) {
   for (const AreaMessage& m : area.messages) {
-    std::printf("%u\t%u\t%u\t%u\t%u\t%s\n", m.number, m.umsgid,
-                m.frame_offset, m.reply_to, m.first_reply, Shown(m).c_str());
+    std::printf("%u\t%u\t%u\t%u\t%u\t%s\n", m.number, m.umsgid, m.frame_offset,
+                m.reply_to, m.first_reply, Shown(m).c_str());
   }
 }
 
@@ -109,8 +111,13 @@ std::string BaseOf(const std::string& arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  enum class Mode { kTable, kThreads, kSummary, kManifest, kCheck } mode =
-      Mode::kTable;
+  enum class Mode {
+    kTable,
+    kThreads,
+    kSummary,
+    kManifest,
+    kCheck
+  } mode = Mode::kTable;
   bool tsv = false;
   bool fold_russian = false;
   unsigned link_length = 15;

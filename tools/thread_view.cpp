@@ -124,8 +124,9 @@ ThreadView BuildThreadView(const SquishArea& area, unsigned link_length,
       line.stale = stale[i];
       line.loop = (loop && i == root) || self[i];
       const AreaMessage& m = area.messages[i];
-      line.differs = m.frame_ok && (m.reply_to != view.subject.reply_to[i] ||
-                                    m.first_reply != view.subject.first_reply[i]);
+      line.differs =
+          m.frame_ok && (m.reply_to != view.subject.reply_to[i] ||
+                         m.first_reply != view.subject.first_reply[i]);
       view.lines.push_back(line);
       view.totals.longest = std::max(view.totals.longest, depth + 1);
       for (auto c = children[i].rbegin(); c != children[i].rend(); ++c) {
@@ -170,8 +171,7 @@ std::string FormatThreadView(const std::string& base, const SquishArea& area,
             "] " + Subject(m);
     if (line.differs) text += " *";
     if (line.stale) {
-      text += " (reply to " + std::to_string(m.reply_to) +
-              ", not in the area)";
+      text += " (reply to " + std::to_string(m.reply_to) + ", not in the area)";
     }
     if (line.loop) text += " (loop)";
     text += "\n";

@@ -34,12 +34,12 @@ SubjectLinks ComputeSubjectLinks(const SquishArea& area, unsigned link_length,
 
 // One line of the thread view.
 struct ThreadLine {
-  std::size_t message = 0;   // index into area.messages
-  std::uint32_t chain = 0;   // 1-based
-  std::uint32_t depth = 0;   // 0 for the start of a chain
-  bool stale = false;        // reply-to names no message of the area
-  bool loop = false;         // starts a chain only because its links circle
-  bool differs = false;      // its links differ from the subject chains
+  std::size_t message = 0;  // index into area.messages
+  std::uint32_t chain = 0;  // 1-based
+  std::uint32_t depth = 0;  // 0 for the start of a chain
+  bool stale = false;       // reply-to names no message of the area
+  bool loop = false;        // starts a chain only because its links circle
+  bool differs = false;     // its links differ from the subject chains
 };
 
 struct ThreadTotals {

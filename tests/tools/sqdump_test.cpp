@@ -25,9 +25,9 @@ class SqdumpTest : public ::testing::Test {
   // first-reply, tab-separated) with its frames shuffled.
   void Generate(const std::string& base, const std::string& manifest) {
     WriteFileBytes(dir_.Join(base + ".manifest"), manifest);
-    const ProgramResult r = RunProgram(
-        ProgramPath("sqgen"), {"-x", "-m", base + ".manifest", base},
-        dir_.path());
+    const ProgramResult r =
+        RunProgram(ProgramPath("sqgen"), {"-x", "-m", base + ".manifest", base},
+                   dir_.path());
     ASSERT_EQ(r.exit_code, 0) << r.output;
   }
 
@@ -45,8 +45,8 @@ class SqdumpTest : public ::testing::Test {
     const std::string line = Sqdump(args).output;
     std::vector<std::string> fields;
     std::size_t start = 0;
-    for (std::size_t end; (end = line.find_first_of("\t\n", start)) !=
-                          std::string::npos;
+    for (std::size_t end;
+         (end = line.find_first_of("\t\n", start)) != std::string::npos;
          start = end + 1) {
       fields.push_back(line.substr(start, end - start));
     }
@@ -129,8 +129,9 @@ TEST_F(SqdumpTest, DifferingLinksAreWhatSkeindoChanges) {
 
     r = RunProgram(ProgramPath("skeindo"), c.skeindo_options, dir_.path());
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(Lines(r.output).find("Linking RANDOM: " + differing + " of 300\n"),
-              std::string::npos)
+    EXPECT_NE(
+        Lines(r.output).find("Linking RANDOM: " + differing + " of 300\n"),
+        std::string::npos)
         << r.output;
     EXPECT_EQ(Differing(c.sqdump_options), "0");
   }
@@ -142,7 +143,7 @@ TEST_F(SqdumpTest, UsageErrorsAndUnreadableAreas) {
     std::vector<std::string> args;
     int status;
   } cases[] = {
-      {{"one", "one"}, 2},           // several areas only with -t or -S
+      {{"one", "one"}, 2},            // several areas only with -t or -S
       {{"-t", "-s", "x", "one"}, 2},  // a link length must be a number
       {{"-S", "one", "none"}, 1},     // the readable one is still shown
   };

@@ -42,27 +42,31 @@ SquishArea Area(const std::vector<SquishMessage>& messages,
 // lower-case reply that is a subject of its own, a reply to a message that
 // is not in the area, and a pair of messages that reply to each other.
 std::vector<SquishMessage> KnownMessages() {
-  return {Msg(1, "Meeting on Friday"),        Msg(2, "Re: Meeting on Friday"),
-          Msg(3, "Lost keys"),                Msg(4, "Re^2: Meeting on Friday", 2),
-          Msg(5, "Re[3]: meeting on friday", 99), Msg(6, "Re: Lost keys", 7),
+  return {Msg(1, "Meeting on Friday"),
+          Msg(2, "Re: Meeting on Friday"),
+          Msg(3, "Lost keys"),
+          Msg(4, "Re^2: Meeting on Friday", 2),
+          Msg(5, "Re[3]: meeting on friday", 99),
+          Msg(6, "Re: Lost keys", 7),
           Msg(7, "Re:  Lost   keys", 6)};
 }
 
 TEST(ThreadViewTest, KnownAreaAsTextTabsAndTotals) {
   const SquishArea area = Area(KnownMessages(), {6, 2, 4, 0, 5, 1, 3});
   const ThreadView view = BuildThreadView(area, 15, false);
-  EXPECT_EQ(FormatThreadView("bases/local", area, view),
-            "bases/local (#message [umsgid] subject; * links differ from the "
-            "subject chains)\n"
-            "  #1 [1] Meeting on Friday *\n"
-            "  #2 [2] Re: Meeting on Friday *\n"
-            "    #4 [4] Re^2: Meeting on Friday\n"
-            "  #3 [3] Lost keys *\n"
-            "  #5 [5] Re[3]: meeting on friday * (reply to 99, not in the area)\n"
-            "  #6 [6] Re: Lost keys * (loop)\n"
-            "    #7 [7] Re:  Lost   keys\n"
-            "  7 messages, 5 chains, longest chain 2, links differ in 5 "
-            "messages\n");
+  EXPECT_EQ(
+      FormatThreadView("bases/local", area, view),
+      "bases/local (#message [umsgid] subject; * links differ from the "
+      "subject chains)\n"
+      "  #1 [1] Meeting on Friday *\n"
+      "  #2 [2] Re: Meeting on Friday *\n"
+      "    #4 [4] Re^2: Meeting on Friday\n"
+      "  #3 [3] Lost keys *\n"
+      "  #5 [5] Re[3]: meeting on friday * (reply to 99, not in the area)\n"
+      "  #6 [6] Re: Lost keys * (loop)\n"
+      "    #7 [7] Re:  Lost   keys\n"
+      "  7 messages, 5 chains, longest chain 2, links differ in 5 "
+      "messages\n");
   EXPECT_EQ(FormatThreadTsv("b", area, view),
             "b\t1\t0\t1\t1\t0\t0\t0\t2\tMeeting on Friday\n"
             "b\t2\t0\t2\t2\t0\t0\t1\t4\tRe: Meeting on Friday\n"
@@ -76,11 +80,11 @@ TEST(ThreadViewTest, KnownAreaAsTextTabsAndTotals) {
 
 TEST(ThreadViewTest, LinkedAreaShowsLinearChainsAndNothingDiffers) {
   // The known area as linking leaves it.
-  const SquishArea area =
-      Area({Msg(1, "Meeting on Friday", 0, 2), Msg(2, "Re: Meeting on Friday", 1, 4),
-            Msg(3, "Lost keys", 0, 6), Msg(4, "Re^2: Meeting on Friday", 2, 0),
-            Msg(5, "Re[3]: meeting on friday"), Msg(6, "Re: Lost keys", 3, 7),
-            Msg(7, "Re:  Lost   keys", 6, 0)});
+  const SquishArea area = Area(
+      {Msg(1, "Meeting on Friday", 0, 2), Msg(2, "Re: Meeting on Friday", 1, 4),
+       Msg(3, "Lost keys", 0, 6), Msg(4, "Re^2: Meeting on Friday", 2, 0),
+       Msg(5, "Re[3]: meeting on friday"), Msg(6, "Re: Lost keys", 3, 7),
+       Msg(7, "Re:  Lost   keys", 6, 0)});
   const ThreadView view = BuildThreadView(area, 15, false);
   EXPECT_EQ(FormatThreadView("a", area, view),
             "a (#message [umsgid] subject; * links differ from the subject "
@@ -100,16 +104,16 @@ TEST(ThreadViewTest, CircleIsEnteredOnItselfNotAtAMessageHangingOffIt) {
   // Message 1 replies to 20; 20 and 30 reply to each other; 40 replies to
   // itself. The circle starts at 20, the first message met twice when the
   // links are followed from message 1.
-  const SquishArea area = Area({Msg(10, "x", 20), Msg(20, "y", 30),
-                                Msg(30, "z", 20), Msg(40, "w", 40)});
+  const SquishArea area = Area(
+      {Msg(10, "x", 20), Msg(20, "y", 30), Msg(30, "z", 20), Msg(40, "w", 40)});
   const ThreadView view = BuildThreadView(area, 15, false);
   ASSERT_EQ(view.lines.size(), 4u);
   const struct {
     std::size_t message;
     std::uint32_t chain, depth;
     bool loop;
-  } expected[] = {{3, 1, 0, true}, {1, 2, 0, true}, {0, 2, 1, false},
-                  {2, 2, 1, false}};
+  } expected[] = {
+      {3, 1, 0, true}, {1, 2, 0, true}, {0, 2, 1, false}, {2, 2, 1, false}};
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(view.lines[i].message, expected[i].message);
@@ -123,8 +127,7 @@ TEST(ThreadViewTest, CircleIsEnteredOnItselfNotAtAMessageHangingOffIt) {
 
 TEST(ThreadViewTest, BadFrameIsShownButNeitherChainedNorCounted) {
   AreaImage image;
-  Area({Msg(1, "Hello"), Msg(2, "Re: Hello"), Msg(3, "Re: Hello")}, {},
-       &image);
+  Area({Msg(1, "Hello"), Msg(2, "Re: Hello"), Msg(3, "Re: Hello")}, {}, &image);
   sq::Put32(&image.data, image.frame_offsets[1], 0x12345678);
   SquishArea area;
   DecodeSquishArea(image.data, image.index, &area);
