@@ -5,9 +5,9 @@
 // frames in ascending offset order touching only the bytes linking needs
 // (frame id, subject, the two links), hash the raw subject, sort the
 // 32-byte records by (hash, umsgid), chain equal hashes and write the links
-// that differ through the shared mapping. It makes no subject key and checks
-// nothing beyond the frame id and the frame's place in the file: it is a
-// lower bound, not a linker.
+// that differ through the shared mapping, front to back. It makes no subject
+// key and checks nothing beyond the frame id and the frame's place in the file:
+// it is a lower bound, not a linker.
 //
 // Usage: linkfloor BASE...   (BASE without extension; each BASE.SQD and
 // BASE.SQI). Prints one line: areas, messages, changed links, touched pages.
@@ -52,10 +52,20 @@ std::uint64_t Load64(const std::uint8_t* p) {
 }
 void Store32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
 
+// The working record. `rank` is the frame's place in offset order, so the
+// new links can be written back front to back, as the linker does (writing
+// them in hash order, all over the file, costs far more page-fault time).
 struct Record {
   std::uint64_t hash;
   std::uint32_t offset;
   std::uint32_t umsgid;
+  std::uint32_t rank;
+  std::uint32_t spare[3];  // 32 bytes, like the linker's records
+};
+// Per frame, in offset order: where it is, its links as read and as they
+// must become.
+struct Frame {
+  std::uint32_t offset;
   std::uint32_t old_reply_to;
   std::uint32_t old_first_reply;
   std::uint32_t new_reply_to;
@@ -89,8 +99,14 @@ struct Totals {
   std::uint64_t touched_pages = 0;
 };
 
-bool LinkOne(const std::string& base, std::vector<std::uint8_t>* index,
-             std::vector<Record>* records, Totals* totals) {
+struct Buffers {
+  std::vector<std::uint8_t> index;
+  std::vector<Record> records;
+  std::vector<Frame> frames;
+};
+
+bool LinkOne(const std::string& base, Buffers* buffers, Totals* totals) {
+  std::vector<std::uint8_t>* index = &buffers->index;
   const std::string data_path = base + ".SQD";
   const std::string index_path = base + ".SQI";
   MappedFile data;
@@ -126,8 +142,10 @@ bool LinkOne(const std::string& base, std::vector<std::uint8_t>* index,
   }
   index_file.Close();
 
-  records->resize(n);
-  Record* r = records->data();
+  buffers->records.resize(n);
+  buffers->frames.resize(n);
+  Record* r = buffers->records.data();
+  Frame* frames = buffers->frames.data();
   for (std::size_t i = 0; i < n; ++i) {
     r[i].offset = Load32(index->data() + i * kIndexRecordSize);
     r[i].umsgid = Load32(index->data() + i * kIndexRecordSize + 4);
@@ -156,8 +174,10 @@ bool LinkOne(const std::string& base, std::vector<std::uint8_t>* index,
       return false;
     }
     r[i].hash = HashSubject(frame + kSubjectOffset);
-    r[i].old_reply_to = Load32(frame + kReplyToOffset);
-    r[i].old_first_reply = Load32(frame + kFirstReplyOffset);
+    r[i].rank = static_cast<std::uint32_t>(i);
+    frames[i].offset = r[i].offset;
+    frames[i].old_reply_to = Load32(frame + kReplyToOffset);
+    frames[i].old_first_reply = Load32(frame + kFirstReplyOffset);
     touch(offset, 4);
     touch(offset + kSubjectOffset, kSubjectLength);
     touch(offset + kReplyToOffset, 8);
@@ -166,24 +186,25 @@ bool LinkOne(const std::string& base, std::vector<std::uint8_t>* index,
   std::sort(r, r + n, [](const Record& a, const Record& b) {
     return a.hash != b.hash ? a.hash < b.hash : a.umsgid < b.umsgid;
   });
-  r[0].new_reply_to = 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    const bool same = r[i].hash == r[i - 1].hash;
-    r[i].new_reply_to = same ? r[i - 1].umsgid : 0;
-    r[i - 1].new_first_reply = same ? r[i].umsgid : 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool after = i > 0 && r[i].hash == r[i - 1].hash;
+    const bool before = i + 1 < n && r[i].hash == r[i + 1].hash;
+    Frame& f = frames[r[i].rank];
+    f.new_reply_to = after ? r[i - 1].umsgid : 0;
+    f.new_first_reply = before ? r[i + 1].umsgid : 0;
   }
-  r[n - 1].new_first_reply = 0;
 
   std::uint64_t changed = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    std::uint8_t* frame = view + r[i].offset;
+    const Frame& f = frames[i];
+    std::uint8_t* frame = view + f.offset;
     bool written = false;
-    if (r[i].new_reply_to != r[i].old_reply_to) {
-      Store32(frame + kReplyToOffset, r[i].new_reply_to);
+    if (f.new_reply_to != f.old_reply_to) {
+      Store32(frame + kReplyToOffset, f.new_reply_to);
       written = true;
     }
-    if (r[i].new_first_reply != r[i].old_first_reply) {
-      Store32(frame + kFirstReplyOffset, r[i].new_first_reply);
+    if (f.new_first_reply != f.old_first_reply) {
+      Store32(frame + kFirstReplyOffset, f.new_first_reply);
       written = true;
     }
     changed += written;
@@ -200,12 +221,11 @@ int main(int argc, char** argv) {
     std::fputs("usage: linkfloor BASE...\n", stderr);
     return 2;
   }
-  std::vector<std::uint8_t> index;
-  std::vector<Record> records;
+  Buffers buffers;
   Totals totals;
   int status = 0;
   for (int i = 1; i < argc; ++i) {
-    if (!LinkOne(argv[i], &index, &records, &totals)) status = 1;
+    if (!LinkOne(argv[i], &buffers, &totals)) status = 1;
   }
   std::printf("areas=%d messages=%" PRIu64 " changed=%" PRIu64
               " touched_pages=%" PRIu64 "\n",
