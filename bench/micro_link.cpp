@@ -5,7 +5,7 @@
 //   micro)
 //
 // BM_MakeSubjectKey reports bytes per second over the 72-byte subject fields
-// of a generated area. BM_LinkArea links an in-memory image of 10^4, 10^5
+// of a generated area, copied side by side. BM_LinkArea links an in-memory image of 10^4, 10^5
 // and 10^6 messages (the index is read from a temporary file as in a real
 // run); between iterations the old links are put back, untimed, so every
 // iteration does the full work. BM_RelinkArea links an already linked image
@@ -116,16 +116,23 @@ void SetUpLinking() {
 void BM_MakeSubjectKey(benchmark::State& state) {
   SetUpLinking();
   Area* area = GetArea(100000);
-  std::vector<const std::uint8_t*> subjects;
-  for (std::uint32_t offset : area->offsets) {
-    subjects.push_back(area->data.data() + offset + kSubjectAt);
+  // A few thousand subjects side by side, so that the walker is measured
+  // rather than the cache misses of reaching them in the data file.
+  constexpr std::size_t kSubjects = 4096;
+  std::vector<std::uint8_t> subjects;
+  for (std::size_t i = 0; i < kSubjects && i < area->offsets.size(); ++i) {
+    const std::uint8_t* subject = area->data.data() + area->offsets[i] +
+                                  kSubjectAt;
+    subjects.insert(subjects.end(), subject, subject + kSubjectLength);
   }
+  const std::size_t count = subjects.size() / kSubjectLength;
   std::uint8_t key[kMaxLinkLength];
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(MakeSubjectKey(subjects[i], key, 15));
+    benchmark::DoNotOptimize(
+        MakeSubjectKey(subjects.data() + i * kSubjectLength, key, 15));
     benchmark::ClobberMemory();
-    if (++i == subjects.size()) i = 0;
+    if (++i == count) i = 0;
   }
   state.SetBytesProcessed(state.iterations() * kSubjectLength);
 }

@@ -47,6 +47,21 @@ struct KeyContext {
   const std::uint8_t* bad_record;
 };
 
+// Frames lie kilobytes apart, too far for the processor to guess the next
+// one: their bytes are asked for this many frames ahead of use.
+constexpr std::uint32_t kFramePrefetchDistance = 16;
+
+void PrefetchFrame(const std::uint8_t* data, std::size_t size,
+                   std::uint64_t entry) {
+  const auto offset = static_cast<std::uint32_t>(entry >> 32);
+  if (!FitsInFile(offset, kFrameUsedSize, size)) return;
+  const std::uint8_t* frame = data + offset;
+  __builtin_prefetch(frame);
+  __builtin_prefetch(frame + kSubjectOffset);
+  __builtin_prefetch(frame + kSubjectOffset + kSubjectLength - 1);
+  __builtin_prefetch(frame + kFrameUsedSize - 1);
+}
+
 // Fills the records front to back through the data file; entry i becomes
 // the key entry of record i.
 void ReadFrames(void* context) {
@@ -54,6 +69,9 @@ void ReadFrames(void* context) {
   const std::size_t stride = LinkRecordSize;
   std::uint8_t* record = c->records;
   for (std::uint32_t i = 0; i < c->n; ++i, record += stride) {
+    if (i + kFramePrefetchDistance < c->n) {
+      PrefetchFrame(c->data, c->size, c->entries[i + kFramePrefetchDistance]);
+    }
     const std::uint64_t entry = c->entries[i];
     const auto offset = static_cast<std::uint32_t>(entry >> 32);
     StoreLe32(record + kRecFrameOffset, offset);

@@ -88,10 +88,17 @@ unsigned MakeSubjectKey(const std::uint8_t* subject, std::uint8_t* key,
         state = code;
         break;
       case kInWord:
-        key[length++] = byte;
-        if (length == link_length) return length;
+        // Key text is most of a subject: copy its bytes in a tight loop
+        // while their cells in the kInWord row say kInWord.
+        for (;;) {
+          key[length++] = byte;
+          if (length == link_length) return length;
+          if (++pos == kSubjectLength) return length;
+          byte = subject[pos];
+          if (SubjectKeyTable[kInWord][byte] != kInWord) break;
+        }
         state = kInWord;
-        break;
+        continue;
       case kAfterBlank:
         state = kAfterBlank;
         break;
