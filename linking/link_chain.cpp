@@ -52,27 +52,39 @@ unsigned BitWidth(std::uint64_t value) {
   return bits;
 }
 
-std::uint64_t LoadLe64(const std::uint8_t* p) {
-  return std::uint64_t{LoadLe32(p)} | (std::uint64_t{LoadLe32(p + 4)} << 32);
-}
-
 std::uint8_t* RecordOf(std::uint8_t* records, std::uint64_t entry) {
   return records + static_cast<std::size_t>(static_cast<std::uint32_t>(entry)) *
                        LinkRecordSize;
 }
 
+// The key block of a record: its key length, key bytes and, once
+// HashRecordKey has run, zeros up to the end of the record. Two records have
+// equal keys exactly when their key blocks are equal. Read in 8-byte words;
+// the last word of an odd stride is completed with zeros.
+std::uint64_t KeyWord(const std::uint8_t* record, std::size_t at) {
+  if (at + 8 <= LinkRecordSize) return LoadLe64(record + at);
+  std::uint8_t tail[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  std::memcpy(tail, record + at, LinkRecordSize - at);
+  return LoadLe64(tail);
+}
+
+// Orders by key block word by word, then umsgid. Which of two different keys
+// comes first does not matter, only that equal keys end up side by side in
+// umsgid order.
 bool KeyLess(const std::uint8_t* a, const std::uint8_t* b) {
-  const std::uint8_t length_a = a[kRecKeyLength];
-  const std::uint8_t length_b = b[kRecKeyLength];
-  if (length_a != length_b) return length_a < length_b;
-  const int order = std::memcmp(a + kRecKey, b + kRecKey, length_a);
-  if (order != 0) return order < 0;
+  for (std::size_t at = kRecKeyLength; at < LinkRecordSize; at += 8) {
+    const std::uint64_t word_a = KeyWord(a, at);
+    const std::uint64_t word_b = KeyWord(b, at);
+    if (word_a != word_b) return word_a < word_b;
+  }
   return RecUmsgid(a) < RecUmsgid(b);
 }
 
 bool SameKey(const std::uint8_t* a, const std::uint8_t* b) {
-  return a[kRecKeyLength] == b[kRecKeyLength] &&
-         std::memcmp(a + kRecKey, b + kRecKey, a[kRecKeyLength]) == 0;
+  for (std::size_t at = kRecKeyLength; at < LinkRecordSize; at += 8) {
+    if (KeyWord(a, at) != KeyWord(b, at)) return false;
+  }
+  return true;
 }
 
 // Records are visited in hash order, all over the buffer: ask for them a
@@ -132,15 +144,9 @@ std::uint32_t HashRecordKey(std::uint8_t* record) {
   std::memset(record + key_end, 0, LinkRecordSize - key_end);
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
   std::uint64_t hash = 0;
-  std::size_t at = kRecKeyLength;
-  for (; at + 8 <= LinkRecordSize; at += 8) {
-    hash = (hash ^ LoadLe64(record + at)) * kMultiplier;
+  for (std::size_t at = kRecKeyLength; at < LinkRecordSize; at += 8) {
+    hash = (hash ^ KeyWord(record, at)) * kMultiplier;
     hash ^= hash >> 29;
-  }
-  if (at < LinkRecordSize) {
-    std::uint8_t tail[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    std::memcpy(tail, record + at, LinkRecordSize - at);
-    hash = (hash ^ LoadLe64(tail)) * kMultiplier;
   }
   hash *= kMultiplier;
   return static_cast<std::uint32_t>(hash >> 32);

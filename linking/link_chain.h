@@ -40,8 +40,9 @@ inline std::uint64_t KeyEntry(std::uint32_t hash, std::uint32_t index) {
 void SortByKeyHash(std::uint64_t* entries, std::uint32_t n);
 
 // Walks key entries sorted by SortByKeyHash (n >= 1) over the records at
-// `records` (stride LinkRecordSize). Each run of equal hashes is first
-// ordered by key length, key bytes and umsgid. Within a group of equal keys
+// `records` (stride LinkRecordSize), whose keys HashRecordKey has padded.
+// Each run of equal hashes is first ordered so that equal keys lie side by
+// side in ascending umsgid order. Within a group of equal keys
 // each record's NewReplyTo is the umsgid of the one before it and its
 // NewFirstReply that of the one after it; the ends of a group get 0.
 // Overwrites umsgid with NewReplyTo and KeyLength with NewFirstReply (see
