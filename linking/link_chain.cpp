@@ -89,7 +89,7 @@ bool SameKey(const std::uint8_t* a, const std::uint8_t* b) {
 
 // Records are visited in hash order, all over the buffer: ask for them a
 // little ahead of use.
-constexpr std::uint32_t kPrefetchDistance = 8;
+constexpr std::uint32_t kPrefetchDistance = 32;
 
 }  // namespace
 
