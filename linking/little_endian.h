@@ -30,15 +30,20 @@ inline std::uint32_t LoadLe32(const std::uint8_t* p) {
          (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
+// One 4-byte store on every host and at every optimisation level: a link
+// field written through the mapping is never left half-written when the
+// process is killed between two instructions; it holds its old value or its
+// new one. (Byte-wise stores could be cut between any two.)
 inline void StoreLe32(std::uint8_t* p, std::uint32_t value) {
   if (kLittleEndianHost) {
     std::memcpy(p, &value, sizeof value);
     return;
   }
-  p[0] = static_cast<std::uint8_t>(value);
-  p[1] = static_cast<std::uint8_t>(value >> 8);
-  p[2] = static_cast<std::uint8_t>(value >> 16);
-  p[3] = static_cast<std::uint8_t>(value >> 24);
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value),
+                                 static_cast<std::uint8_t>(value >> 8),
+                                 static_cast<std::uint8_t>(value >> 16),
+                                 static_cast<std::uint8_t>(value >> 24)};
+  std::memcpy(p, bytes, sizeof bytes);
 }
 
 inline std::uint64_t LoadLe64(const std::uint8_t* p) {
