@@ -1,6 +1,7 @@
 #include "tests/support/area_oracle.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -157,9 +158,17 @@ std::size_t BytesChangedOutside(const std::string& before,
                                 const std::vector<bool>& writable) {
   const std::size_t common = std::min(before.size(), after.size());
   std::size_t changed = std::max(before.size(), after.size()) - common;
-  for (std::size_t i = 0; i < common; ++i) {
-    if (before[i] != after[i] && (i >= writable.size() || !writable[i])) {
-      ++changed;
+  // Whole blocks compared at once first: large files differ in few places.
+  constexpr std::size_t kBlock = 4096;
+  for (std::size_t from = 0; from < common; from += kBlock) {
+    const std::size_t length = std::min(kBlock, common - from);
+    if (std::memcmp(before.data() + from, after.data() + from, length) == 0) {
+      continue;
+    }
+    for (std::size_t i = from; i < from + length; ++i) {
+      if (before[i] != after[i] && (i >= writable.size() || !writable[i])) {
+        ++changed;
+      }
     }
   }
   return changed;
