@@ -16,6 +16,7 @@
 #include "platform/settings.h"
 #include "tests/support/test_support.h"
 #include "tools/squish_format.h"
+#include "tests/support/squish_messages.h"
 #include "tools/squish_writer.h"
 
 namespace skeindo {
@@ -74,17 +75,6 @@ class LinkFixture : public ::testing::Test {
   std::uint32_t changed_ = 0xDEAD;
   std::uint32_t total_ = 0xDEAD;
 };
-
-inline SquishMessage Msg(std::uint32_t umsgid, const std::string& subject,
-                         std::uint32_t reply_to = 0,
-                         std::uint32_t first_reply = 0) {
-  SquishMessage m;
-  m.umsgid = umsgid;
-  m.subject = subject;
-  m.reply_to = reply_to;
-  m.first_reply = first_reply;
-  return m;
-}
 
 }  // namespace test
 }  // namespace skeindo

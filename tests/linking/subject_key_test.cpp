@@ -132,17 +132,17 @@ std::vector<RowSpec> TableSpec(bool fold) {
 TEST(SubjectKeyTest, TableCells) {
   for (bool fold : {false, true}) {
     BuildSubjectKeyTable(fold);
-    for (const RowSpec& spec : TableSpec(fold)) {
+    for (const RowSpec& want : TableSpec(fold)) {
       std::uint8_t expected[256];
-      for (int b = 0; b < 256; ++b) expected[b] = spec.other;
-      expected[0x00] = spec.nul;
-      expected[0x20] = spec.blank;
-      for (const auto& s : spec.special) {
+      for (int b = 0; b < 256; ++b) expected[b] = want.other;
+      expected[0x00] = want.nul;
+      expected[0x20] = want.blank;
+      for (const auto& s : want.special) {
         for (char c : s.first) expected[static_cast<std::uint8_t>(c)] = s.second;
       }
       for (int b = 0; b < 256; ++b) {
-        EXPECT_EQ(SubjectKeyTable[spec.row][b], expected[b])
-            << "fold " << fold << ", row " << spec.row << ", byte 0x"
+        EXPECT_EQ(SubjectKeyTable[want.row][b], expected[b])
+            << "fold " << fold << ", row " << want.row << ", byte 0x"
             << std::hex << b;
       }
     }

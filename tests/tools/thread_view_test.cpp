@@ -7,20 +7,13 @@
 
 #include "tools/squish_format.h"
 #include "tools/squish_reader.h"
+#include "tests/support/squish_messages.h"
 #include "tools/squish_writer.h"
 
 namespace skeindo {
 namespace {
 
-SquishMessage Msg(std::uint32_t umsgid, const std::string& subject,
-                  std::uint32_t reply_to = 0, std::uint32_t first_reply = 0) {
-  SquishMessage m;
-  m.umsgid = umsgid;
-  m.subject = subject;
-  m.reply_to = reply_to;
-  m.first_reply = first_reply;
-  return m;
-}
+using test::Msg;
 
 // Builds the area in memory, frames in the file order given, and reads it
 // back the way sqdump does.
