@@ -280,8 +280,10 @@ void RunRound(int round, Figures* figures) {
     if (!area.data.empty()) {
       p = PredictLinkArea(area.data, area.has_index ? area.index : "",
                           static_cast<unsigned>(link_length), fold, true);
-      // Any count this large is taken as more than memory holds.
-      if (p.total >= 0x40000000) p.outcome = AreaOutcome::kNoMemory;
+      // Whether the working memory for a count this large (16 Mi records,
+      // 640 MiB and more) can be had depends on the machine: either way is
+      // right (see AreaConsolePattern).
+      if (p.total >= (1 << 24)) p.outcome = AreaOutcome::kNoMemory;
     }
     const bool special = area.data.empty() || (!area.has_index && p.total > 0);
     if (kExpected[kind] != Expect::kAny) {
