@@ -38,7 +38,7 @@ std::uint32_t Le32(const std::string& s, std::size_t at) {
 int Trials() {
   const char* text = std::getenv("SKEINDO_KILL_TRIALS");
   const int trials = text != nullptr ? std::atoi(text) : 0;
-  return trials > 0 ? trials : 6;
+  return trials > 0 ? trials : 8;
 }
 
 TEST(InterruptedRun, EveryLinkFieldIsOldOrNewAndTheNextRunCompletes) {
@@ -75,8 +75,10 @@ TEST(InterruptedRun, EveryLinkFieldIsOldOrNewAndTheNextRunCompletes) {
   for (int trial = 0; trial < trials; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     for (const TestArea& area : areas) WriteTestArea(area);
+    // The measured time includes starting and ending the program; the kills
+    // go into the first three quarters of it.
     const auto delay = std::chrono::microseconds(
-        random() % static_cast<std::uint32_t>(run_us + 1));
+        random() % static_cast<std::uint32_t>(run_us * 3 / 4 + 1));
     const StartedProgram run = StartProgram(ProgramPath("skeindo"), args, dir.path());
     std::this_thread::sleep_for(delay);
     if (!KillProgram(run)) GTEST_SKIP() << "no abrupt kill on this platform";
