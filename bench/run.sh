@@ -6,8 +6,8 @@
 #
 # Builds a Release tree in build/bench, generates the areas with sqgen into
 # build/bench/areas (kept for later runs; about 5 GB with the defaults), and
-# prints the results table. Not part of the test command: nothing here passes
-# or fails the build.
+# prints the results table (kept in build/bench/last-run.txt). Not part of the
+# test command: nothing here passes or fails the build.
 set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -34,5 +34,7 @@ if [ "${1:-}" = micro ]; then
 fi
 cmake --build "$build" -j2 --target skeindo sqgen linkfloor checklinks \
   >>"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log"; exit 1; }
-exec python3 "$top/bench/run_bench.py" --bin "$build/bin" \
-  --work "$build/areas" "$@"
+# The output is also kept in build/bench/last-run.txt.
+python3 "$top/bench/run_bench.py" --bin "$build/bin" --work "$build/areas" \
+  "$@" 2>&1 | tee "$build/last-run.txt"
+exit "${PIPESTATUS[0]}"

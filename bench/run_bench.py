@@ -61,7 +61,7 @@ def generate(programs, base, messages, seed):
             "--pool=%d" % max(1, messages // 10), "--replies=70",
             "--bogus=30", "--body=512-3072", "--shuffle", "--distinct", base]
     stamp = base + ".cmd"
-    wanted = " ".join(argv[1:])
+    wanted = " ".join(argv[1:-1])  # the options, not where the area lies
     if (os.path.exists(stamp) and os.path.exists(base + ".SQD")
             and open(stamp).read() == wanted):
         return
