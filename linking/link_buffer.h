@@ -31,7 +31,8 @@ std::uint8_t* ReserveLinkBuffer(std::uint32_t records);
 unsigned LinkKeyRoom();
 
 // Obtains the memory of a block; std::malloc unless a test replaces it to
-// make obtaining fail. The block is given back with std::free.
+// make obtaining fail. The block is given back with std::free, and must be
+// aligned as malloc aligns it: its front holds 8-byte sort entries.
 extern void* (*g_obtain_link_block)(std::size_t size);
 
 }  // namespace skeindo
