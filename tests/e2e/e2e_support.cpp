@@ -7,17 +7,6 @@
 namespace skeindo {
 namespace test {
 
-std::string Literal(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) {
-      out += '\\';
-    }
-    out += c;
-  }
-  return out;
-}
-
 std::string LogPattern(const std::vector<std::string>& lines) {
   std::string pattern = "\n";
   for (const std::string& line : lines) {

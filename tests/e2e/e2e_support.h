@@ -21,9 +21,6 @@ constexpr char kBanner[] = "Squish Message Base Skeindo v1.1\n\n";
 constexpr char kPrefixPattern[] =
     "[0-3][0-9] [A-Z][a-z][a-z] [0-9][0-9]  [0-2][0-9]:[0-5][0-9]:[0-5][0-9] ";
 
-// A pattern that matches text literally.
-std::string Literal(const std::string& text);
-
 // The pattern of a log written by one run: an empty line, then each line
 // behind a prefix (the lines hold their own line ends).
 std::string LogPattern(const std::vector<std::string>& lines);

@@ -72,17 +72,6 @@ ProgramResult RunSkeindo(const std::string& dir,
   return r;
 }
 
-std::string Literal(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) {
-      out += '\\';
-    }
-    out += c;
-  }
-  return out;
-}
-
 std::string AreaConsolePattern(const TestArea& area,
                                const AreaPrediction& prediction,
                                bool log_level_9) {

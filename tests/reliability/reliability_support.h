@@ -63,9 +63,6 @@ std::string AreaConsolePattern(const TestArea& area,
 std::vector<std::string> SplitByArea(const std::string& console,
                                      std::string* head);
 
-// A pattern that matches text literally.
-std::string Literal(const std::string& text);
-
 bool Matches(const std::string& text, const std::string& pattern);
 
 // True when the output shows a sanitizer report or a crash.

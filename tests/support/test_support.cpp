@@ -100,6 +100,17 @@ bool FileExists(const std::string& path) {
   return fs::exists(path, ec);
 }
 
+std::string Literal(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) {
+      out += '\\';
+    }
+    out += c;
+  }
+  return out;
+}
+
 std::string BinDir() { return NativePath(SKEINDO_BIN_DIR); }
 
 }  // namespace test

@@ -57,6 +57,9 @@ std::string TextFileBytes(const std::string& text);
 // Wine /x/y becomes Z:\x\y.
 std::string NativePath(const std::string& path);
 
+// A regular-expression pattern that matches text literally.
+std::string Literal(const std::string& text);
+
 // Folder of the built programs (skeindo, sqgen, sqdump, helpers), and the full
 // path of one of them (".exe" added on Windows).
 std::string BinDir();
