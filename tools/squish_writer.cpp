@@ -28,17 +28,26 @@ namespace {
 
 using namespace sq;
 
-constexpr const char kControlFormat[] = "\x01MSGID: 2:5020/9999 %08x";
+constexpr const char kDefaultMsgidFormat[] = "2:5020/9999 %08x";
 
-std::string ControlInfo(std::uint32_t umsgid) {
-  char text[40];
-  std::snprintf(text, sizeof text, kControlFormat, umsgid);
-  return text;
+// The control information: "\x01MSGID: value", then "\x01REPLY: value" when
+// the message has one.
+std::string ControlInfo(const SquishMessage& m) {
+  std::string control = "\x01MSGID: ";
+  if (m.msgid.empty()) {
+    char text[24];
+    std::snprintf(text, sizeof text, kDefaultMsgidFormat, m.umsgid);
+    control += text;
+  } else {
+    control += m.msgid;
+  }
+  if (!m.reply.empty()) control += "\x01REPLY: " + m.reply;
+  return control;
 }
 
 std::uint32_t MessageLength(const SquishMessage& m) {
   return static_cast<std::uint32_t>(kMsgHeaderSize +
-                                    ControlInfo(m.umsgid).size() +
+                                    ControlInfo(m).size() +
                                     m.body.size() + 1);
 }
 
@@ -69,7 +78,7 @@ void PutDates(std::uint8_t* header, std::uint32_t umsgid) {
 std::string MessageFrame(const SquishMessage& m, std::uint32_t next,
                          std::uint32_t prev) {
   const std::uint32_t msg_length = MessageLength(m);
-  const std::string control = ControlInfo(m.umsgid);
+  const std::string control = ControlInfo(m);
   std::string frame(kFrameHeaderSize + msg_length + m.slack, '\0');
   auto* f = reinterpret_cast<std::uint8_t*>(&frame[0]);
   Put32(f + kFrameIdField, kFrameId);

@@ -22,6 +22,11 @@ struct SquishMessage {
   std::string from = "Sysop";
   std::string to = "All";
   std::string body;               // message text, stored with a final NUL
+  // Kludge values written into the control information: the MSGID ("" gives
+  // the default "2:5020/9999 <umsgid as 8 hex digits>") and the REPLY (""
+  // writes no REPLY kludge).
+  std::string msgid;
+  std::string reply;
   std::uint32_t slack = 0;        // unused bytes at the end of the frame
 };
 
