@@ -1,0 +1,191 @@
+// The kludge-value comparison and the tree builder on their own, without a
+// base format: tables of values and of small message sets.
+#include "linking/reply_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "linking/kludge_value.h"
+
+namespace skeindo {
+namespace {
+
+const std::uint8_t* Bytes(const std::string& s) {
+  return reinterpret_cast<const std::uint8_t*>(s.data());
+}
+
+bool Same(const std::string& a, const std::string& b) {
+  return SameKludgeValue(Bytes(a), a.size(), Bytes(b), b.size());
+}
+
+TEST(KludgeValueTest, WhichValuesAreEqual) {
+  struct Case {
+    const char* label;
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {"identical", "2:5020/9999 1a2b3c4d", "2:5020/9999 1a2b3c4d", true},
+      {"blanks around", "  2:5020/9999 1a2b3c4d \t", "2:5020/9999 1a2b3c4d",
+       true},
+      {"blank run between the fields", "2:5020/9999  \t 1a2b3c4d",
+       "2:5020/9999 1a2b3c4d", true},
+      {"serial number in upper case", "2:5020/9999 1A2B3C4D",
+       "2:5020/9999 1a2b3c4d", true},
+      {"other serial number", "2:5020/9999 1a2b3c4e", "2:5020/9999 1a2b3c4d",
+       false},
+      {"other address", "2:5020/9998 1a2b3c4d", "2:5020/9999 1a2b3c4d", false},
+      {"address case counts", "x@Fidonet.org 12345678",
+       "x@fidonet.org 12345678", false},
+      {"domain kept", "2:5020/9999@fidonet 1a2b3c4d", "2:5020/9999 1a2b3c4d",
+       false},
+      {"fields not run together", "2:5020/99991a2b3c4d",
+       "2:5020/9999 1a2b3c4d", false},
+      {"single field, case counts", "ABC", "abc", false},
+      {"single field", " abc ", "abc", true},
+      {"quoted address keeps its blanks", "\"<a  b@c>\" 12345678",
+       "\"<a b@c>\" 12345678", false},
+      {"quoted address, blanks around",
+       " \"<junk\"\" id \"\"@x>\"   22A75D09 ", "\"<junk\"\" id \"\"@x>\" 22a75d09",
+       true},
+      {"quote never closed", "\"a b  c", "\"a b  c", true},
+      {"empty is absent", "", "", false},
+      {"blanks are absent", "  \t", "  \t", false},
+      {"longest taken", std::string(kMaxKludgeValue, 'x'),
+       std::string(kMaxKludgeValue, 'x'), true},
+      {"too long is absent", std::string(kMaxKludgeValue + 1, 'x'),
+       std::string(kMaxKludgeValue + 1, 'x'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Same(c.a, c.b), c.same);
+    EXPECT_EQ(Same(c.b, c.a), c.same);
+    const std::uint64_t ha = KludgeValueHash(Bytes(c.a), c.a.size());
+    const std::uint64_t hb = KludgeValueHash(Bytes(c.b), c.b.size());
+    if (c.same) {
+      EXPECT_EQ(ha, hb);
+    }
+    EXPECT_EQ(ha == 0, !Same(c.a, c.a));
+  }
+}
+
+// A message of a builder case: its MSGID and REPLY values ("" for none) and
+// a subject key.
+struct M {
+  std::string msgid, reply, subject;
+};
+
+struct Tree {
+  std::vector<std::uint32_t> parent, first_child, next_sibling;
+};
+
+// Builds the tree of messages at positions 0..n-1; same_value compares the
+// values themselves, so a hash collision could not hide a fault.
+Tree Build(const std::vector<M>& messages) {
+  const auto n = static_cast<std::uint32_t>(messages.size());
+  std::vector<std::uint64_t> msgid(n), reply(n);
+  std::vector<std::uint32_t> prev(n, kNoMessage);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const M& m = messages[i];
+    msgid[i] = KludgeValueHash(Bytes(m.msgid), m.msgid.size());
+    reply[i] = KludgeValueHash(Bytes(m.reply), m.reply.size());
+    for (std::uint32_t j = i; j-- > 0;) {
+      if (messages[j].subject == m.subject) {
+        prev[i] = j;
+        break;
+      }
+    }
+  }
+  struct Context {
+    const std::vector<M>* messages;
+  } context = {&messages};
+  auto same = [](void* c, std::uint32_t replying, std::uint32_t named) {
+    const auto& ms = *static_cast<Context*>(c)->messages;
+    return Same(ms[replying].reply, ms[named].msgid);
+  };
+  Tree tree;
+  tree.parent.assign(n, 7);
+  tree.first_child.assign(n, 7);
+  tree.next_sibling.assign(n, 7);
+  std::vector<std::uint64_t> work(ReplyTreeWorkSize(n) / 8 + 1);
+  ReplyTreeInput in = {n, msgid.data(), reply.data(), prev.data(), same,
+                       &context};
+  ReplyTree out = {tree.parent.data(), tree.first_child.data(),
+                   tree.next_sibling.data()};
+  BuildReplyTree(in, &out, work.data());
+  return tree;
+}
+
+constexpr std::uint32_t X = kNoMessage;
+
+TEST(ReplyTreeTest, Rules) {
+  struct Case {
+    const char* label;
+    std::vector<M> messages;
+    std::vector<std::uint32_t> parent;
+  } cases[] = {
+      {"parent by REPLY across subjects",
+       {{"a 1", "", "x"}, {"a 2", "a 1", "edited"}, {"a 3", "a 2", "y"}},
+       {X, 0, 1}},
+      {"no kludges: the subject chains",
+       {{"", "", "x"}, {"", "", "y"}, {"", "", "x"}, {"", "", "x"},
+        {"", "", "y"}},
+       {X, X, 0, 2, 1}},
+      {"duplicate MSGID: the earliest is meant",
+       {{"a 9", "", "p"}, {"a 9", "", "q"}, {"a 2", "a 9", "r"}},
+       {X, X, 0}},
+      {"REPLY naming nothing falls back to the subject",
+       {{"a 1", "", "x"}, {"a 2", "b 7", "x"}, {"a 3", "b 7", "z"}},
+       {X, 0, X}},
+      {"reply before its original hangs under it",
+       {{"a 2", "a 1", "x"}, {"a 1", "", "x"}},
+       {1, X}},
+      {"fallback skips its own descendants",
+       {{"a 1", "", "x"}, {"a 2", "a 3", "x"}, {"a 3", "", "x"}},
+       // 2 may not take 1 (its child) and takes 0.
+       {X, 2, 0}},
+      {"circle of two: the earliest loses its parent",
+       {{"a 1", "a 2", "x"}, {"a 2", "a 1", "y"}},
+       {X, 0}},
+      {"circle of two, then the subject chain",
+       {{"", "", "s"}, {"a 1", "a 2", "s"}, {"a 2", "a 1", "s"}},
+       {X, 0, 1}},
+      {"message answering itself",
+       {{"", "", "s"}, {"a 1", "a 1", "s"}},
+       {X, 0}},
+      {"circle of three with a tail",
+       {{"a 1", "a 3", "x"}, {"a 2", "a 1", "x"}, {"a 3", "a 2", "x"},
+        {"a 4", "a 2", "x"}},
+       {X, 0, 1, 1}},
+      {"REPLY with blanks and upper-case serial",
+       {{"2:5020/1 00ABCDEF", "", "x"}, {"a 2", " 2:5020/1   00abcdef ", "y"}},
+       {X, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Build(c.messages).parent, c.parent);
+  }
+}
+
+TEST(ReplyTreeTest, ChildrenInPositionOrder) {
+  // 0 has children 2 and 5, 1 has 4, 2 has 3 (by its subject).
+  const Tree t = Build({{"a 0", "", "x"},
+                        {"a 1", "", "y"},
+                        {"a 2", "a 0", "z"},
+                        {"a 3", "", "z"},
+                        {"a 4", "a 1", "w"},
+                        {"a 5", "a 0", "v"}});
+  EXPECT_EQ(t.parent, (std::vector<std::uint32_t>{X, X, 0, 2, 1, 0}));
+  EXPECT_EQ(t.first_child, (std::vector<std::uint32_t>{2, 4, 3, X, X, X}));
+  EXPECT_EQ(t.next_sibling, (std::vector<std::uint32_t>{X, X, 5, X, X, X}));
+}
+
+TEST(ReplyTreeTest, EmptyArea) {
+  const Tree t = Build({});
+  EXPECT_TRUE(t.parent.empty());
+}
+
+}  // namespace
+}  // namespace skeindo
