@@ -30,9 +30,10 @@ using namespace sq;
 
 constexpr const char kDefaultMsgidFormat[] = "2:5020/9999 %08x";
 
-// The control information: "\x01MSGID: value", then "\x01REPLY: value" when
-// the message has one.
-std::string ControlInfo(const SquishMessage& m) {
+}  // namespace
+
+// "\x01MSGID: value", then "\x01REPLY: value" when the message has one.
+std::string ControlInformation(const SquishMessage& m) {
   std::string control = "\x01MSGID: ";
   if (m.msgid.empty()) {
     char text[24];
@@ -45,9 +46,11 @@ std::string ControlInfo(const SquishMessage& m) {
   return control;
 }
 
+namespace {
+
 std::uint32_t MessageLength(const SquishMessage& m) {
   return static_cast<std::uint32_t>(kMsgHeaderSize +
-                                    ControlInfo(m).size() +
+                                    ControlInformation(m).size() +
                                     m.body.size() + 1);
 }
 
@@ -78,7 +81,7 @@ void PutDates(std::uint8_t* header, std::uint32_t umsgid) {
 std::string MessageFrame(const SquishMessage& m, std::uint32_t next,
                          std::uint32_t prev) {
   const std::uint32_t msg_length = MessageLength(m);
-  const std::string control = ControlInfo(m);
+  const std::string control = ControlInformation(m);
   std::string frame(kFrameHeaderSize + msg_length + m.slack, '\0');
   auto* f = reinterpret_cast<std::uint8_t*>(&frame[0]);
   Put32(f + kFrameIdField, kFrameId);

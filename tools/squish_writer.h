@@ -10,12 +10,22 @@
 
 namespace skeindo {
 
+// How a message of a JAM area is deleted (Squish areas have no deleted
+// messages: the JAM writer alone looks at this).
+enum class JamDeleted : std::uint8_t {
+  kNo,
+  kAttribute,  // header with the deleted attribute, index record intact
+  kIndex,      // header with the deleted attribute, index record all ones
+};
+
 // One message as written. Message numbers are the positions in the message
-// list (the index holds the messages in that order).
+// list (the index holds the messages in that order); in JAM areas the
+// position counts from the file header's base number.
 struct SquishMessage {
   std::uint32_t umsgid = 0;
-  // The subject field's bytes, at most 72; shorter subjects are padded with
-  // NUL bytes, a 72-byte subject has none. Bytes after a NUL are kept.
+  // The subject field's bytes, at most 72 in a Squish area (more in a JAM
+  // area); shorter subjects are padded with NUL bytes, a 72-byte subject has
+  // none. Bytes after a NUL are kept.
   std::string subject;
   std::uint32_t reply_to = 0;     // link fields as found before linking
   std::uint32_t first_reply = 0;  // (the first entry of the reply list)
@@ -28,7 +38,15 @@ struct SquishMessage {
   std::string msgid;
   std::string reply;
   std::uint32_t slack = 0;        // unused bytes at the end of the frame
+  // JAM areas only: the old ReplyNext link and how the message is deleted.
+  std::uint32_t reply_next = 0;
+  JamDeleted deleted = JamDeleted::kNo;
 };
+
+// The message's control information as the Squish writer stores it: every
+// kludge, each introduced by a 0x01 byte ("\x01MSGID: ...\x01REPLY: ...").
+// The JAM writer makes its kludge subfields from the same text.
+std::string ControlInformation(const SquishMessage& message);
 
 // Where frames lie in the data file.
 struct AreaLayout {
