@@ -1,5 +1,7 @@
 #include "driver/options.h"
 
+#include <cstring>
+
 #include "commands/area_command.h"
 #include "config/decimal_value.h"
 #include "platform/os.h"
@@ -50,24 +52,82 @@ const char* FindCommandText(const char* raw, bool* link_after_command) {
   return nullptr;
 }
 
+namespace {
+
+// Options that go beyond the usage text, one line each, in the layout of the
+// usage text. --help shows them after it; an unknown option shows the usage
+// text alone.
+const char* const kFurtherOptions[] = {
+    "   --help          Show this text\n",
+};
+
+// Whether the argument starts an option: '-' everywhere, '/' where the
+// platform takes it for an option character (on POSIX it begins a path).
+bool IsOption(const char* arg) {
+  return arg[0] == '-' || (arg[0] == '/' && SlashStartsOption());
+}
+
+void ShowUsageAlone() {
+  ShowBanner();
+  ShowUsage();
+}
+
+// The value of -c, -f, -k or -s: the rest of the argument after the letter,
+// or, when nothing follows the letter, the next argument unless that one is
+// an option itself (then the value is empty).
+const char* OptionValue(int argc, char** argv, int* i) {
+  const char* rest = argv[*i] + 2;
+  if (*rest != '\0') return rest;
+  if (*i + 1 < argc && !IsOption(argv[*i + 1])) return argv[++*i];
+  return rest;
+}
+
+// A long option, "--" and a name. Returns kUnknown when it is none of ours.
+enum class LongOption { kHelp, kUnknown };
+
+LongOption ScanLongOption(const char* name) {
+  if (std::strcmp(name, "help") == 0) return LongOption::kHelp;
+  return LongOption::kUnknown;
+}
+
+}  // namespace
+
+void ShowFurtherOptions() {
+  ConsolePrintf("\nFurther options:\n");
+  for (const char* line : kFurtherOptions) ConsolePrintf("%s", line);
+  ConsolePrintf(
+      "\nThe value of -c, -f, -k or -s may also be the next argument "
+      "(-c <config>).\n");
+}
+
 bool ScanOptions(int argc, char** argv, RunOptions* options) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (arg[0] != '-' && arg[0] != '/') continue;
-    const char* value = arg[1] == '\0' ? arg + 1 : arg + 2;
+    if (!IsOption(arg)) continue;
+    if (arg[0] == '-' && arg[1] == '-') {
+      switch (ScanLongOption(arg + 2)) {
+        case LongOption::kHelp:
+          ShowUsageAlone();
+          ShowFurtherOptions();
+          return false;
+        case LongOption::kUnknown:
+          ShowUsageAlone();
+          return false;
+      }
+    }
     switch (arg[1]) {
       case 'C':
       case 'c':
-        options->config_path = value;
+        options->config_path = OptionValue(argc, argv, &i);
         break;
       case 'K':
       case 'k':
         g_settings.DeleteListAtExit = true;
-        options->list_argument = value;
+        options->list_argument = OptionValue(argc, argv, &i);
         break;
       case 'F':
       case 'f':
-        options->list_argument = value;
+        options->list_argument = OptionValue(argc, argv, &i);
         break;
       case 'P':
       case 'p':
@@ -79,7 +139,7 @@ bool ScanOptions(int argc, char** argv, RunOptions* options) {
         break;
       case 'S':
       case 's':
-        options->length_option = ParseDecimal(value);
+        options->length_option = ParseDecimal(OptionValue(argc, argv, &i));
         break;
       case '$':
         g_settings.RequireSquishFlag = true;
@@ -96,8 +156,7 @@ bool ScanOptions(int argc, char** argv, RunOptions* options) {
         return true;
       }
       default:
-        ShowBanner();
-        ShowUsage();
+        ShowUsageAlone();
         return false;
     }
   }

@@ -18,11 +18,15 @@ struct RunOptions {
   bool link_after_command = true;       // false after "-!", true after "-!+"
 };
 
-// Scans argv[1..argc-1]: options start with '-' or '/', their letter in
-// either case, a value glued to the letter. Sets Quiet, FoldRussian,
-// RequireSquishFlag and DeleteListAtExit. -! or -!+ ends the scan, taking the
-// command from the raw command line. Returns false after showing the banner
-// and the usage text for an unknown option (the run ends with status 0).
+// Scans argv[1..argc-1]. Options start with '-', and with '/' where the
+// platform says so (Windows; on POSIX such an argument is a path); their
+// letter in either case. A value (-c, -f, -k, -s) is glued to the letter, or,
+// when nothing follows the letter, is the next argument unless that begins
+// with an option character. Sets Quiet, FoldRussian, RequireSquishFlag and
+// DeleteListAtExit. -! or -!+ ends the scan, taking the command from the raw
+// command line. Long options begin with "--". Returns false after showing
+// the banner and the usage text for an unknown option, or the banner, the
+// usage text and the further options for --help (the run ends with status 0).
 [[nodiscard]] bool ScanOptions(int argc, char** argv, RunOptions* options);
 
 // Finds the command of -! / -!+ in the raw command line: the text after the
@@ -33,7 +37,10 @@ const char* FindCommandText(const char* raw_command_line,
                             bool* link_after_command);
 
 void ShowBanner();
+// The usage text, as it has always been.
 void ShowUsage();
+// The options beyond the usage text, shown after it by --help.
+void ShowFurtherOptions();
 
 }  // namespace skeindo
 

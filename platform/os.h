@@ -115,6 +115,10 @@ void ResetOsCalls();
 // Windows this does nothing: GetCommandLineA is used.
 void SetProgramArguments(int argc, char** argv);
 
+// True where '/' starts an option as '-' does (Windows). On POSIX an argument
+// that begins with '/' is an absolute path and never an option.
+bool SlashStartsOption();
+
 // Splits a command line into words by the Windows command-line rules
 // (CommandLineToArgvW / the C runtime): blanks and tabs separate words,
 // double quotes group, 2n backslashes before a quote give n backslashes and

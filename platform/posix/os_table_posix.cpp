@@ -13,4 +13,6 @@ const OsCalls& RealOsCalls() {
   return calls;
 }
 
+bool SlashStartsOption() { return false; }
+
 }  // namespace skeindo

@@ -13,6 +13,8 @@ const OsCalls& RealOsCalls() {
   return calls;
 }
 
+bool SlashStartsOption() { return true; }
+
 // Windows hands every program its command line as typed (GetCommandLineA);
 // there is nothing to rebuild.
 void SetProgramArguments(int, char**) {}

@@ -64,8 +64,8 @@ class ScanOptionsTest : public ::testing::Test {
 };
 
 TEST_F(ScanOptionsTest, ValuesAndFlagsInEitherCaseAndForm) {
-  ASSERT_TRUE(Scan({"-Kfirst", "/fsecond", "-cmy.cfg", "-C", "plain", "/Qx",
-                    "-P", "/$", "-s20x"}));
+  ASSERT_TRUE(Scan({"-Kfirst", "-fsecond", "-cmy.cfg", "-C", "-Qx", "-P",
+                    "-$", "-s20x"}));
   EXPECT_STREQ(options_.config_path, "");  // the later empty -C wins
   EXPECT_STREQ(options_.list_argument, "second");
   EXPECT_TRUE(g_settings.DeleteListAtExit);
@@ -75,6 +75,63 @@ TEST_F(ScanOptionsTest, ValuesAndFlagsInEitherCaseAndForm) {
   EXPECT_EQ(options_.length_option, 20);
   EXPECT_EQ(options_.command_template, nullptr);
   EXPECT_EQ(test::OsFixture::console(), "");
+}
+
+// A value option with nothing after its letter takes the next argument,
+// unless that one begins with an option character. '/' is one on Windows
+// only; on POSIX it begins an absolute path.
+TEST_F(ScanOptionsTest, ValueInTheNextArgument) {
+  const bool slash = SlashStartsOption();
+  struct Case {
+    std::vector<std::string> args;
+    const char* config;  // expected ConfigPath
+    const char* list;    // expected ListArgument, null: none
+    int length;
+    bool usage;  // the scan stops with the usage text
+  } cases[] = {
+      {{"-c", "x.cfg"}, "x.cfg", nullptr, 0, false},
+      {{"-c", "-q"}, "", nullptr, 0, false},
+      {{"-c"}, "", nullptr, 0, false},
+      {{"-c", ""}, "", nullptr, 0, false},
+      {{"-cglued", "next"}, "glued", nullptr, 0, false},
+      {{"-s", "20"}, kDefaultConfigPath, nullptr, 20, false},
+      {{"-s", "-5"}, kDefaultConfigPath, nullptr, 0, true},
+      {{"-f", "list", "-k", "other"}, kDefaultConfigPath, "other", 0, false},
+      {{"-k", "/var/spool/import.log"},
+       kDefaultConfigPath,
+       slash ? "" : "/var/spool/import.log",
+       0,
+       slash},
+      {{"-c", "/etc/fido/skeindo.cfg"},
+       slash ? "" : "/etc/fido/skeindo.cfg",
+       nullptr,
+       0,
+       slash},
+      {{"/c", "x.cfg"}, slash ? "x.cfg" : kDefaultConfigPath, nullptr, 0,
+       false},
+      {{"/q"}, kDefaultConfigPath, nullptr, 0, false},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& a : c.args) label += "[" + a + "]";
+    SCOPED_TRACE(label);
+    options_ = RunOptions();
+    ResetSettings();
+    test::OsFixture::console().clear();
+    EXPECT_EQ(Scan(c.args), !c.usage);
+    EXPECT_STREQ(options_.config_path, c.config);
+    if (c.list == nullptr) {
+      EXPECT_EQ(options_.list_argument, nullptr);
+    } else {
+      ASSERT_NE(options_.list_argument, nullptr);
+      EXPECT_STREQ(options_.list_argument, c.list);
+    }
+    EXPECT_EQ(options_.length_option, c.length);
+    EXPECT_EQ(!test::OsFixture::console().empty(), c.usage);
+  }
+  ResetSettings();
+  ASSERT_TRUE(Scan({"/q"}));
+  EXPECT_EQ(g_settings.Quiet, slash);
 }
 
 TEST_F(ScanOptionsTest, CommandEndsTheScan) {
@@ -87,9 +144,16 @@ TEST_F(ScanOptionsTest, CommandEndsTheScan) {
 }
 
 TEST_F(ScanOptionsTest, CommandNotFoundInRawLineLinksEveryArea) {
-  ASSERT_TRUE(Scan({"/!", "echo", "-x"}, "skeindo /! echo -x"));
+  // Inside quotes the option is not found after a blank.
+  ASSERT_TRUE(Scan({"-! echo", "-x"}, "skeindo \"-! echo\" -x"));
   EXPECT_EQ(options_.command_template, nullptr);
   EXPECT_TRUE(options_.link_after_command);
+  // Nor in the '/' form, where '/' starts options.
+  if (SlashStartsOption()) {
+    ASSERT_TRUE(Scan({"/!", "echo", "-x"}, "skeindo /! echo -x"));
+    EXPECT_EQ(options_.command_template, nullptr);
+    EXPECT_TRUE(options_.link_after_command);
+  }
   // An empty command text: no template, but the -! form counts.
   ASSERT_TRUE(Scan({"-!"}, "skeindo -!"));
   EXPECT_EQ(options_.command_template, nullptr);
@@ -98,7 +162,7 @@ TEST_F(ScanOptionsTest, CommandNotFoundInRawLineLinksEveryArea) {
 
 TEST_F(ScanOptionsTest, UnknownOptionShowsBannerAndUsage) {
   EXPECT_FALSE(Scan({"-q", "-9"}));
-  const std::string& console = test::OsFixture::console();
+  const std::string console = test::OsFixture::console();
   EXPECT_EQ(console.rfind("Squish Message Base Skeindo v1.1\n\n"
                           "Creates linear chains",
                           0),
@@ -106,6 +170,29 @@ TEST_F(ScanOptionsTest, UnknownOptionShowsBannerAndUsage) {
   // The per cent signs of the format come out single.
   EXPECT_NE(console.find("\n                   %a  Area tag\n"),
             std::string::npos);
+  EXPECT_EQ(console.find("Further options"), std::string::npos);
+
+  // Long options that are not ours give the same text alone.
+  for (const char* option : {"--", "--HELP", "--helpme", "---help"}) {
+    SCOPED_TRACE(option);
+    test::OsFixture::console().clear();
+    EXPECT_FALSE(Scan({option}));
+    EXPECT_EQ(test::OsFixture::console(), console);
+  }
+}
+
+TEST_F(ScanOptionsTest, HelpShowsTheUsageTextThenTheFurtherOptions) {
+  EXPECT_FALSE(Scan({"-x"}));
+  const std::string usage = test::OsFixture::console();
+  test::OsFixture::console().clear();
+  EXPECT_FALSE(Scan({"-q", "--help", "-x"}));
+  const std::string help = test::OsFixture::console();
+  ASSERT_EQ(help.compare(0, usage.size(), usage), 0) << help;
+  const std::string further = help.substr(usage.size());
+  EXPECT_EQ(further.rfind("\nFurther options:\n", 0), 0u) << further;
+  EXPECT_NE(further.find("\n   --help          Show this text\n"),
+            std::string::npos)
+      << further;
 }
 
 }  // namespace

@@ -45,8 +45,11 @@ TEST_F(CommandLineTest, NoArgumentsAndNoConfiguration) {
 TEST_F(CommandLineTest, UnknownOptionShowsUsageOnly) {
   // A configuration that would log, to show that nothing is read.
   Write("HALVERN.CFG", "LogFile skeindo.log\n");
-  const std::vector<std::vector<std::string>> cases = {
-      {"-x"}, {"-q", "/X"}, {"-c", "-"}, {"/"}};
+  std::vector<std::vector<std::string>> cases = {
+      {"-x"}, {"-q", "-X"}, {"-c", "-"}, {"-"}, {"--"}, {"--Help"}};
+  // '/' starts an option only where the platform has it so.
+  if (SlashStartsOption()) cases.push_back({"-q", "/X"});
+  if (SlashStartsOption()) cases.push_back({"/"});
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.back());
     const ProgramResult r = Run(args);
@@ -54,12 +57,23 @@ TEST_F(CommandLineTest, UnknownOptionShowsUsageOnly) {
     EXPECT_EQ(r.exit_code, 0);
   }
   EXPECT_FALSE(FileExists(Path("skeindo.log")));
+
+  // --help: the same text, then the options beyond it.
+  const ProgramResult help = Run({"-q", "--help"});
+  EXPECT_EQ(help.output.rfind(std::string(kBanner) + kUsage +
+                                  "\nFurther options:\n",
+                              0),
+            0u)
+      << help.output;
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_FALSE(FileExists(Path("skeindo.log")));
 }
 
 TEST_F(CommandLineTest, ConfigurationOptionWithoutValue) {
   Write("HALVERN.CFG", "");
+  // Nothing after the letter, and the next argument (if any) is an option.
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"-c"}, {"/C", "HALVERN.CFG"}}) {
+       std::vector<std::vector<std::string>>{{"-c"}, {"-C", "-p"}}) {
     const ProgramResult r = Run(args);
     ExpectMatches(r.output,
                   Literal(std::string(kBanner) + "\r! Cannot open file  (") +
@@ -97,7 +111,7 @@ TEST_F(CommandLineTest, LinkLengthOption) {
       {"", "-sabc", "6"},
       {"", "-S", "6"},
       {"", "-s100", "0"},  // 72
-      {"", "/s20x", "4"},  // 20
+      {"", "-s20x", "4"},  // 20
       {"LinkLength 20\n", "-s0", "4"},
       {"LinkLength 99999999999\n", "-s0", "0"},  // 72
       {"LinkLength 20\n", "-s15", "6"},
@@ -129,6 +143,39 @@ TEST_F(CommandLineTest, ExecutedLineIsCutAt2047Characters) {
   // The cut line lost its line end: the "End" line follows on the same line.
   ExpectMatches(log.substr(from + 2047),
                 kPrefixPattern + Literal("End, Skeindo v1.1\n"));
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace skeindo
+
+namespace skeindo {
+namespace test {
+namespace {
+
+// Values in the next argument and glued to their letters give the same run;
+// on POSIX an absolute path is a value, never an option.
+TEST_F(CommandLineTest, OptionValuesGluedOrInTheNextArgument) {
+  const std::string config = "EchoArea PROBE probe\nLogFile skeindo.log\n";
+  Write("sub.cfg", config);
+  std::vector<std::vector<std::string>> cases = {
+      {"-csub.cfg", "-klist", "-s20"},
+      {"-c", "sub.cfg", "-k", "list", "-s", "20"},
+      {"/C", "sub.cfg", "-K", "list", "-S", "20"},
+  };
+  if (!SlashStartsOption()) {
+    cases[2] = {"-c", Path("sub.cfg"), "-k", Path("list"), "-s", "20"};
+  }
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args[1]);
+    MakeArea("probe", LengthProbe());
+    Write("list", "PROBE\n");
+    const ProgramResult r = Run(args);
+    EXPECT_EQ(r.output, std::string(kBanner) + "\rLinking areas\n" +
+                            "\rLinking PROBE: 4 of 6\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_FALSE(FileExists(Path("list")));
+  }
 }
 
 }  // namespace
