@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "linking/file_range.h"
 #include "linking/little_endian.h"
 #include "linking/subject_key.h"
 
@@ -57,12 +58,6 @@ inline std::int32_t ReadMessageCount(const std::uint8_t* data,
     field[i] = data[kMessageCountOffset + i];
   }
   return static_cast<std::int32_t>(LoadLe32(field));
-}
-
-// True when `length` bytes from `offset` lie inside a file of `size` bytes.
-inline bool FitsInFile(std::uint32_t offset, std::size_t length,
-                       std::size_t size) {
-  return length <= size && offset <= size - length;
 }
 
 inline std::uint32_t ReadFrameId(const std::uint8_t* frame) {

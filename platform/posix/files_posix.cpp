@@ -98,5 +98,14 @@ void SetWriteTimeNow(OsHandle file) {
   ::futimens(static_cast<int>(file), times);
 }
 
+bool FileSize(OsHandle file, std::uint64_t* size) {
+  struct stat st;
+  if (::fstat(static_cast<int>(file), &st) != 0 || st.st_size < 0) {
+    return false;
+  }
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
 }  // namespace posix
 }  // namespace skeindo

@@ -9,6 +9,7 @@ const OsCalls& RealOsCalls() {
       posix::SetWriteTimeNow, posix::GetLocalTime,     posix::Sleep,
       posix::GuardMemoryFaults, posix::ShortPath,      posix::ExpandCommand,
       posix::RunChild,       posix::RawCommandLine,    posix::WriteConsole,
+      posix::FileSize,
   };
   return calls;
 }

@@ -76,5 +76,14 @@ void StampWriteTime(OsHandle file) {
   SetFileTime(ToHandle(file), nullptr, nullptr, &stamp);
 }
 
+bool FileSizeOf(OsHandle file, std::uint64_t* size) {
+  LARGE_INTEGER length;
+  if (!GetFileSizeEx(ToHandle(file), &length) || length.QuadPart < 0) {
+    return false;
+  }
+  *size = static_cast<std::uint64_t>(length.QuadPart);
+  return true;
+}
+
 }  // namespace win32
 }  // namespace skeindo

@@ -26,6 +26,9 @@ TEST(FilesTest, OpensReadsAndDeletes) {
     std::uint32_t got = 0;
     ASSERT_TRUE(g_os.read_file(file.handle, buffer, sizeof buffer, &got));
     EXPECT_EQ(std::string(buffer, got), "EchoArea A B\r\n");
+    std::uint64_t size = 0;
+    ASSERT_TRUE(g_os.file_size(file.handle, &size));
+    EXPECT_EQ(size, 14u);
     ASSERT_TRUE(g_os.read_file(file.handle, buffer, sizeof buffer, &got));
     EXPECT_EQ(got, 0u);
     file.Close();

@@ -1,0 +1,345 @@
+// LinkJamArea on small JAM areas, each showing one rule or one kind of
+// damage; the header file lies in an exact-size memory block, the index in a
+// temporary folder.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "linking/jam_area.h"
+#include "linking/link_area.h"
+#include "linking/link_buffer.h"
+#include "linking/subject_key.h"
+#include "platform/file_handle.h"
+#include "platform/os.h"
+#include "platform/settings.h"
+#include "tests/linking/jam_image.h"
+#include "tests/support/test_support.h"
+
+namespace skeindo {
+namespace test {
+namespace {
+
+struct Links {
+  std::uint32_t reply_to, reply_1st, reply_next;
+  bool operator==(const Links& o) const {
+    return reply_to == o.reply_to && reply_1st == o.reply_1st &&
+           reply_next == o.reply_next;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Links& l) {
+  return out << l.reply_to << "/" << l.reply_1st << "/" << l.reply_next;
+}
+
+JamTestMessage M(const std::string& subject, std::uint32_t reply_to = 0,
+                 std::uint32_t reply_1st = 0, std::uint32_t reply_next = 0) {
+  JamTestMessage m;
+  m.subject = subject;
+  m.reply_to = reply_to;
+  m.reply_1st = reply_1st;
+  m.reply_next = reply_next;
+  return m;
+}
+
+class JamAreaTest : public ::testing::Test {
+ protected:
+  JamAreaTest() {
+    BuildSubjectKeyTable(false);
+    SetLinkRecordSize(15);
+    index_path_ = dir_.Join("area.jdx");
+  }
+  ~JamAreaTest() override { ReleaseLinkBuffer(); }
+
+  void Make(const JamTestImage& image) {
+    image_ = image;
+    SetHeaders(image.headers);
+    WriteFileBytes(index_path_, image.index);
+  }
+  void SetHeaders(const std::string& bytes) {
+    headers_.assign(bytes.begin(), bytes.end());
+    headers_.shrink_to_fit();
+  }
+  std::string Headers() const {
+    return std::string(headers_.begin(), headers_.end());
+  }
+
+  bool Link() {
+    OsFixture::console().clear();
+    FileHandle index_file;
+    return LinkJamArea("AREA", headers_.data(), headers_.size(), "area.jhr",
+                       index_path_.c_str(), &index_file, &changed_, &total_);
+  }
+
+  Links LinksOf(std::size_t message) const {
+    const std::string h = Headers();
+    const std::uint32_t at = image_.offset[message];
+    return {GetLe32At(h, at + 24), GetLe32At(h, at + 28),
+            GetLe32At(h, at + 32)};
+  }
+
+  // Every byte but the 12 link bytes of each indexed header is unchanged.
+  void ExpectOnlyLinksChanged(const std::string& before) const {
+    std::string after = Headers();
+    std::string was = before;
+    ASSERT_EQ(after.size(), was.size());
+    for (std::uint32_t at : image_.offset) {
+      if (at + 36 > after.size()) continue;
+      after.replace(at + 24, 12, 12, '\0');
+      was.replace(at + 24, 12, 12, '\0');
+    }
+    EXPECT_TRUE(after == was) << "a byte outside the link fields changed";
+  }
+
+  OsFixture os_;
+  ScopedTempDir dir_;
+  std::string index_path_;
+  JamTestImage image_;
+  std::vector<std::uint8_t> headers_;
+  std::uint32_t changed_ = 0xDEAD;
+  std::uint32_t total_ = 0xDEAD;
+};
+
+TEST_F(JamAreaTest, EachRuleOnASmallArea) {
+  JamTestMessage no_subject;
+  no_subject.has_subject = false;
+  JamTestMessage deleted_by_attribute = M("Hello", 7, 7, 7);
+  deleted_by_attribute.deleted_attribute = true;
+  JamTestMessage deleted_in_index = M("Hello", 7, 7, 7);
+  deleted_in_index.deleted_index = true;
+  const std::string long72(72, 'x');
+
+  struct Case {
+    const char* label;
+    std::vector<JamTestMessage> messages;
+    std::uint32_t base;
+    std::vector<std::size_t> header_order;
+    unsigned link_length;
+    std::uint32_t changed;
+    std::vector<Links> after;  // per message, in message order
+  } cases[] = {
+      {"chains by subject key, in message-number order",
+       {M("Hello"), M("Re: Hello", 1), M("Other"), M("Re^2: Hello", 2),
+        M("RE: other")},
+       1,
+       {},
+       15,
+       2,
+       {{0, 2, 0}, {1, 4, 0}, {0, 0, 0}, {2, 0, 0}, {0, 0, 0}}},
+      {"numbers are the base number plus the index position",
+       {M("Topic"), M("Re: Topic"), M("Re: Topic")},
+       5000,
+       {},
+       15,
+       3,
+       {{0, 5001, 0}, {5000, 5002, 0}, {5001, 0, 0}}},
+      {"headers out of index order: still message-number order",
+       {M("Topic"), M("Re: Topic"), M("Re: Topic"), M("Re: Topic")},
+       1,
+       {3, 1, 0, 2},
+       15,
+       4,
+       {{0, 2, 0}, {1, 3, 0}, {2, 4, 0}, {3, 0, 0}}},
+      {"ReplyNext is cleared; a stale link to nowhere is dropped",
+       {M("Topic", 0, 2, 9), M("Re: Topic", 1, 0, 3), M("Alone", 77, 78, 79)},
+       1,
+       {},
+       15,
+       3,
+       {{0, 2, 0}, {1, 0, 0}, {0, 0, 0}}},
+      {"deleted messages are left out and left alone; numbers keep their "
+       "positions",
+       {M("Hello"), deleted_by_attribute, deleted_in_index, M("Re: Hello")},
+       10,
+       {},
+       15,
+       2,
+       {{0, 13, 0}, {7, 7, 7}, {7, 7, 7}, {10, 0, 0}}},
+      {"no subject subfield: an empty key, like \"Re:\"",
+       {no_subject, M("Re:"), M("   ")},
+       1,
+       {},
+       15,
+       3,
+       {{0, 2, 0}, {1, 3, 0}, {2, 0, 0}}},
+      {"the key is made from the subject's first 72 bytes",
+       {M(long72 + "one"), M(long72 + "two"), M(long72.substr(0, 71) + "y")},
+       1,
+       {},
+       72,
+       2,
+       {{0, 2, 0}, {1, 0, 0}, {0, 0, 0}}},
+      {"an area already linked is not written",
+       {M("Hello", 0, 2), M("Re: Hello", 1, 0)},
+       1,
+       {},
+       15,
+       0,
+       {{0, 2, 0}, {1, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetLinkRecordSize(static_cast<int>(c.link_length));
+    Make(BuildJamImage(c.messages, c.base, c.header_order));
+    const std::string before = Headers();
+    ASSERT_TRUE(Link()) << OsFixture::console();
+    EXPECT_EQ(OsFixture::console(), "");
+    EXPECT_EQ(changed_, c.changed);
+    std::uint32_t live = 0;
+    for (const JamTestMessage& m : c.messages) {
+      if (!m.deleted_attribute && !m.deleted_index) ++live;
+    }
+    EXPECT_EQ(total_, live);
+    for (std::size_t i = 0; i < c.messages.size(); ++i) {
+      EXPECT_EQ(LinksOf(i), c.after[i]) << "message " << i;
+    }
+    ExpectOnlyLinksChanged(before);
+    if (c.changed == 0) {
+      EXPECT_TRUE(Headers() == before);
+    }
+
+    const std::string linked = Headers();
+    ASSERT_TRUE(Link());
+    EXPECT_EQ(changed_, 0u) << "second run";
+    EXPECT_TRUE(Headers() == linked);
+  }
+}
+
+TEST_F(JamAreaTest, EmptyIndexAndCutRecords) {
+  // No records, or only the first bytes of one (a writer appending): an area
+  // of no messages. A whole record before a cut one is read.
+  const JamTestImage image = BuildJamImage({M("Hello", 5)});
+  for (const std::string& index :
+       {std::string(), image.index.substr(0, 7), image.index + "abc"}) {
+    SCOPED_TRACE(index.size());
+    Make(image);
+    WriteFileBytes(index_path_, index);
+    ASSERT_TRUE(Link()) << OsFixture::console();
+    const std::uint32_t messages = index.size() >= 8 ? 1 : 0;
+    EXPECT_EQ(total_, messages);
+    EXPECT_EQ(changed_, messages);
+    EXPECT_EQ(LinksOf(0), (Links{messages == 1 ? 0u : 5u, 0, 0}));
+  }
+}
+
+TEST_F(JamAreaTest, DamageIsReportedAndNothingIsWritten) {
+  g_settings.LogLevel = 9;
+  const JamTestImage good = BuildJamImage(
+      {M("Hello", 9), M("Re: Hello"), M("Re: Hello"), M("Other", 4)});
+  const std::uint32_t second = good.offset[1];
+  const std::string damaged_area =
+      "\r! Message base of AREA is damaged\n"
+      "\r! Bad header for message 2 at offset 0x%08X in area.jhr\n";
+  const std::string read_fault =
+      "\r! Error reading AREA. Area is possibly damaged\n"
+      "\r! Header of message 2 at offset 0x%08X runs past the end of "
+      "area.jhr\n";
+
+  struct Case {
+    const char* label;
+    std::string headers;
+    std::string index;
+    std::string console;  // %08X: the second message's index offset
+    std::uint32_t offset_shown;
+  };
+  auto with = [&](std::string bytes, std::size_t at, std::uint32_t v) {
+    PutLe32At(&bytes, at, v);
+    return bytes;
+  };
+  const std::string& h = good.headers;
+  const std::string& x = good.index;
+  const Case cases[] = {
+      {"file header without the signature", with(h, 0, 0x004D414B), x,
+       "\r! Message base of AREA is damaged\n\r! Bad file header in "
+       "area.jhr\n",
+       0},
+      {"header file shorter than its file header", h.substr(0, 1023), x,
+       "\r! Message base of AREA is damaged\n\r! Bad file header in "
+       "area.jhr\n",
+       0},
+      {"message header without the signature", with(h, second, 0x004D414B),
+       x, damaged_area, second},
+      {"index record pointing into the file header", h, with(x, 12, 0),
+       damaged_area, 0},
+      {"index record pointing past the file", h,
+       with(x, 12, static_cast<std::uint32_t>(h.size())), read_fault,
+       static_cast<std::uint32_t>(h.size())},
+      {"fixed header cut by the end of the file", h, with(x, 12, static_cast<std::uint32_t>(h.size() - 75)),
+       read_fault, static_cast<std::uint32_t>(h.size() - 75)},
+      {"subfields past the end of the file", with(h, second + 8, 0x7FFFFFF0),
+       x, read_fault, second},
+      {"a subfield past the end of its header",
+       with(h, second + 76 + 4, 0x100), x, damaged_area, second},
+      {"the last subfield cut by the end of its header",
+       with(h, second + 8, GetLe32At(h, second + 8) - 1), x, damaged_area,
+       second},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    image_ = good;
+    SetHeaders(c.headers);
+    WriteFileBytes(index_path_, c.index);
+    char expected[256];
+    std::snprintf(expected, sizeof expected, c.console.c_str(),
+                  static_cast<unsigned>(c.offset_shown));
+    EXPECT_FALSE(Link());
+    EXPECT_EQ(OsFixture::console(), expected);
+    EXPECT_TRUE(Headers() == c.headers) << "the header file was written";
+  }
+}
+
+TEST_F(JamAreaTest, IndexFileFailures) {
+  Make(BuildJamImage({M("Hello"), M("Re: Hello")}));
+  const std::string before = Headers();
+
+  std::remove(index_path_.c_str());
+  EXPECT_FALSE(Link());
+  EXPECT_EQ(OsFixture::console(),
+            "\r! Cannot open file " + index_path_ + " (2)\n");
+
+  WriteFileBytes(index_path_, image_.index);
+  g_os.read_file = [](OsHandle, void*, std::uint32_t, std::uint32_t*) {
+    return false;
+  };
+  EXPECT_FALSE(Link());
+  EXPECT_EQ(OsFixture::console(),
+            "\r! Error reading index file " + index_path_ + "\n");
+  g_os.read_file = RealOsCalls().read_file;
+
+  ReleaseLinkBuffer();
+  g_obtain_link_block = [](std::size_t) -> void* { return nullptr; };
+  EXPECT_FALSE(Link());
+  g_obtain_link_block = std::malloc;
+  EXPECT_EQ(OsFixture::console(), "\r! Not enough memory\n");
+  EXPECT_TRUE(Headers() == before);
+}
+
+TEST_F(JamAreaTest, MemoryFaultsAreReportedByPhase) {
+  Make(BuildJamImage({M("Hello"), M("Re: Hello")}));
+  const std::string before = Headers();
+  static int calls;
+  static int fault_at;
+  g_os.guard_memory_faults = [](void (*fn)(void*), void* context) {
+    if (++calls == fault_at) return GuardResult::kFault;
+    fn(context);
+    return GuardResult::kOk;
+  };
+  // Calls: the file header, the message headers, the write-back.
+  for (fault_at = 1; fault_at <= 3; ++fault_at) {
+    SCOPED_TRACE(fault_at);
+    calls = 0;
+    EXPECT_FALSE(Link());
+    EXPECT_EQ(OsFixture::console(),
+              fault_at < 3
+                  ? "\r! Error reading AREA. Area is possibly damaged\n"
+                  : "\r! Error updating area AREA\n");
+    EXPECT_TRUE(Headers() == before);
+  }
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace skeindo
