@@ -144,6 +144,10 @@ bool ScanOptions(int argc, char** argv, RunOptions* options) {
       case '$':
         g_settings.RequireSquishFlag = true;
         break;
+      case 'M':
+      case 'm':
+        g_settings.ReplyTrees = true;
+        break;
       case '!': {
         // The command keeps its quotes and spacing, so it comes from the
         // raw command line rather than from the split arguments. Whatever

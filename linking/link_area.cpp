@@ -5,9 +5,11 @@
 #include "linking/link_buffer.h"
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
+#include "linking/link_tree.h"
 #include "linking/squish_fields.h"
 #include "platform/open_with_retry.h"
 #include "platform/os.h"
+#include "platform/settings.h"
 #include "report/report.h"
 
 namespace skeindo {
@@ -149,6 +151,35 @@ void ReportReadFault(const char* tag) {
   Report(1, "! Error reading %s. Area is possibly damaged\n", tag);
 }
 
+void ReportBadFrame(const char* tag, const std::uint8_t* bad_record) {
+  Report(1, "! Message base of %s is damaged\n", tag);
+  char text[48];
+  std::snprintf(text, sizeof text, "%u at offset 0x%08X",
+                static_cast<unsigned>(RecUmsgid(bad_record)),
+                static_cast<unsigned>(RecFrameOffset(bad_record)));
+  Report(9, "! Bad frame for message with umsgid=%s\n", text);
+}
+
+// Reply trees (-m) from the frame-offset order on.
+bool LinkAsTree(const char* tag, std::uint8_t* data, std::size_t size,
+                std::uint32_t n, std::uint8_t* block, std::uint32_t* changed) {
+  const std::uint8_t* bad_record = nullptr;
+  switch (LinkTree(data, size, n, block, changed, &bad_record)) {
+    case TreeOutcome::kLinked:
+      return true;
+    case TreeOutcome::kReadFault:
+      ReportReadFault(tag);
+      return false;
+    case TreeOutcome::kBadFrame:
+      ReportBadFrame(tag, bad_record);
+      return false;
+    case TreeOutcome::kWriteFault:
+      break;
+  }
+  Report(1, "! Error updating area %s\n", tag);
+  return false;
+}
+
 }  // namespace
 
 bool LinkArea(const char* tag, std::uint8_t* data, std::size_t size,
@@ -164,7 +195,9 @@ bool LinkArea(const char* tag, std::uint8_t* data, std::size_t size,
   if (count.count <= 0) return true;
   const auto n = static_cast<std::uint32_t>(count.count);
 
-  std::uint8_t* block = ReserveLinkBuffer(n);
+  const bool trees = g_settings.ReplyTrees;
+  std::uint8_t* block =
+      trees ? ReserveLinkBuffer(n, kTreeBytesPerMessage) : ReserveLinkBuffer(n);
   if (block == nullptr) {
     Report(1, "! Not enough memory\n");
     return false;
@@ -193,6 +226,7 @@ bool LinkArea(const char* tag, std::uint8_t* data, std::size_t size,
   index_file->Close();
 
   OrderByFrameOffset(raw_index, n, size, entries);
+  if (trees) return LinkAsTree(tag, data, size, n, block, changed);
   KeyContext keys = {data,
                      size,
                      entries,
@@ -207,12 +241,7 @@ bool LinkArea(const char* tag, std::uint8_t* data, std::size_t size,
     return false;
   }
   if (keys.outcome == KeyOutcome::kBadFrame) {
-    Report(1, "! Message base of %s is damaged\n", tag);
-    char text[48];
-    std::snprintf(text, sizeof text, "%u at offset 0x%08X",
-                  static_cast<unsigned>(RecUmsgid(keys.bad_record)),
-                  static_cast<unsigned>(RecFrameOffset(keys.bad_record)));
-    Report(9, "! Bad frame for message with umsgid=%s\n", text);
+    ReportBadFrame(tag, keys.bad_record);
     return false;
   }
 

@@ -16,6 +16,7 @@ constexpr unsigned kDefaultLinkLength = 15;
 unsigned g_key_room = kDefaultLinkLength;
 std::uint8_t* g_block = nullptr;
 std::uint32_t g_capacity = 0;
+std::size_t g_extra = 0;  // room per record beyond record and entry
 
 std::size_t RecordSizeFor(unsigned link_length) {
   std::size_t size = (link_length + 18) & ~std::size_t{1};
@@ -41,12 +42,12 @@ void SetLinkRecordSize(int link_length) {
 
 unsigned LinkKeyRoom() { return g_key_room; }
 
-std::uint8_t* ReserveLinkBuffer(std::uint32_t records) {
-  if (records <= g_capacity) return g_block;
+std::uint8_t* ReserveLinkBuffer(std::uint32_t records, std::size_t extra) {
+  if (records <= g_capacity && extra <= g_extra) return g_block;
   ReleaseLinkBuffer();
   const std::uint32_t capacity =
       records < kMinLinkBufferCapacity ? kMinLinkBufferCapacity : records;
-  const std::size_t per_record = LinkRecordSize + kLinkEntrySize;
+  const std::size_t per_record = LinkRecordSize + kLinkEntrySize + extra;
   if (capacity > std::numeric_limits<std::size_t>::max() / per_record) {
     return nullptr;
   }
@@ -54,6 +55,7 @@ std::uint8_t* ReserveLinkBuffer(std::uint32_t records) {
   if (block == nullptr) return nullptr;
   g_block = static_cast<std::uint8_t*>(block);
   g_capacity = capacity;
+  g_extra = extra;
   return g_block;
 }
 
@@ -61,6 +63,7 @@ void ReleaseLinkBuffer() {
   std::free(g_block);
   g_block = nullptr;
   g_capacity = 0;
+  g_extra = 0;
 }
 
 std::uint32_t LinkBufferCapacity() { return g_capacity; }

@@ -20,11 +20,13 @@ static_assert(sizeof(void*) <= kLinkEntrySize, "an entry holds a pointer");
 // The smallest capacity ever obtained, in records.
 constexpr std::uint32_t kMinLinkBufferCapacity = 500;
 
-// Makes room for `records` records (at least 1). When the capacity is
-// smaller, the old block is released first and a block for max(records, 500)
-// records is obtained. Returns the block, or null when it cannot be had (or
-// its size cannot be represented); the capacity is 0 then.
-std::uint8_t* ReserveLinkBuffer(std::uint32_t records);
+// Makes room for `records` records (at least 1), each with its entry and
+// `extra` more bytes (the working memory of reply trees, link_tree.h). When
+// the capacity or the room per record is smaller, the old block is released
+// first and a block for max(records, 500) records is obtained. Returns the
+// block, or null when it cannot be had (or its size cannot be represented);
+// the capacity is 0 then.
+std::uint8_t* ReserveLinkBuffer(std::uint32_t records, std::size_t extra = 0);
 
 // The key room of every record: the final link length given to
 // SetLinkRecordSize (15 until it is called).

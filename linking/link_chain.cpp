@@ -200,4 +200,37 @@ void ChainRecords(std::uint64_t* entries, std::uint32_t n,
   }
 }
 
+void SubjectPredecessors(std::uint64_t* entries, std::uint32_t n,
+                         const std::uint8_t* records,
+                         std::uint32_t* prev_record) {
+  auto* base = const_cast<std::uint8_t*>(records);
+  auto key_less = [base](std::uint64_t a, std::uint64_t b) {
+    const std::uint8_t* ra = RecordOf(base, a);
+    const std::uint8_t* rb = RecordOf(base, b);
+    if (KeyLess(ra, rb)) return true;
+    if (KeyLess(rb, ra)) return false;
+    return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(b);
+  };
+  std::uint32_t begin = 0;
+  while (begin < n) {
+    const std::uint32_t hash = static_cast<std::uint32_t>(entries[begin] >> 32);
+    std::uint32_t end = begin + 1;
+    while (end < n && static_cast<std::uint32_t>(entries[end] >> 32) == hash) {
+      ++end;
+    }
+    if (end - begin > 1) {
+      SortSmallOrLarge(entries + begin, entries + end, key_less);
+    }
+    prev_record[static_cast<std::uint32_t>(entries[begin])] = kNoRecord;
+    for (std::uint32_t k = begin + 1; k < end; ++k) {
+      const std::uint8_t* previous = RecordOf(base, entries[k - 1]);
+      prev_record[static_cast<std::uint32_t>(entries[k])] =
+          SameKey(RecordOf(base, entries[k]), previous)
+              ? static_cast<std::uint32_t>(entries[k - 1])
+              : kNoRecord;
+    }
+    begin = end;
+  }
+}
+
 }  // namespace skeindo

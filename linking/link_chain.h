@@ -50,6 +50,16 @@ void SortByKeyHash(std::uint64_t* entries, std::uint32_t n);
 void ChainRecords(std::uint64_t* entries, std::uint32_t n,
                   std::uint8_t* records);
 
+// For reply trees: walks key entries sorted by SortByKeyHash as ChainRecords
+// does, but only notes the order. prev_record[i] is the number of the record
+// before record i in its group of equal keys (groups ordered by umsgid, then
+// record number), kNoRecord for the first of a group. Records are not
+// changed.
+constexpr std::uint32_t kNoRecord = 0xFFFFFFFF;
+void SubjectPredecessors(std::uint64_t* entries, std::uint32_t n,
+                         const std::uint8_t* records,
+                         std::uint32_t* prev_record);
+
 }  // namespace skeindo
 
 #endif  // SKEINDO_LINKING_LINK_CHAIN_H_

@@ -19,6 +19,7 @@ struct Settings {
   bool FoldRussian = false;            // -p
   bool RequireSquishFlag = false;      // -$
   bool DeleteListAtExit = false;       // -k
+  bool ReplyTrees = false;             // -m: trees from MSGID/REPLY
   std::int32_t LinkLength = -1;        // -1 until set; finalised to 1..72
 };
 

@@ -1,5 +1,7 @@
 #include "tools/random_area.h"
 
+#include <cctype>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -84,6 +86,62 @@ std::string PoolSubject(Random& random, std::uint32_t i, bool odd,
   }
 }
 
+// An 8-digit serial number, in lower or upper case.
+std::string Serial(Random& random, std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, random.Percent(10) ? "%08X" : "%08x", value);
+  return text;
+}
+
+void AddReplyTrees(Random& random, const std::vector<std::string>& pool,
+                   std::vector<SquishMessage>* messages, unsigned reply_percent) {
+  const auto n = static_cast<std::uint32_t>(messages->size());
+  std::vector<std::string> base(n);  // subjects without prefix
+  for (std::uint32_t i = 0; i < n; ++i) {
+    SquishMessage& m = (*messages)[i];
+    const std::string address =
+        "2:50" + std::to_string(20 + random.Below(3)) + "/" +
+        std::to_string(1 + random.Below(40));
+    m.msgid = address + " " + Serial(random, random.Below(0xFFFFFFFFu));
+    if (random.Percent(3)) m.omit_msgid = true;
+    if (i > 0 && random.Percent(2)) {
+      const SquishMessage& earlier = (*messages)[random.Below(i)];
+      m.msgid = earlier.msgid;
+      m.omit_msgid = earlier.omit_msgid;
+    }
+    base[i] = pool[random.Below(static_cast<std::uint32_t>(pool.size()))];
+    m.subject = base[i];
+    if (i == 0 || !random.Percent(reply_percent)) continue;
+    const std::uint32_t window = i < 30 ? i : 30;
+    const std::uint32_t parent = i - 1 - random.Below(window);
+    const SquishMessage& p = (*messages)[parent];
+    if (random.Percent(4)) {
+      m.reply = "2:5020/" + std::to_string(1 + random.Below(40)) + " " +
+                Serial(random, random.Below(0xFFFFFFFFu));
+    } else if (!p.omit_msgid) {
+      m.reply = p.msgid;
+      // The serial number retyped in the other case, or blanks around.
+      if (random.Percent(10)) {
+        for (char& c : m.reply) c = static_cast<char>(std::toupper(c));
+      }
+      if (random.Percent(5)) m.reply = "  " + m.reply + " ";
+    }
+    if (!random.Percent(5)) base[i] = base[parent];  // else an edited subject
+    m.subject =
+        kPrefixes[random.Below(sizeof kPrefixes / sizeof kPrefixes[0])] +
+        base[i];
+    if (m.subject.size() > 72) m.subject.resize(72);
+    // Now and then the reply reached the base before its original: the two
+    // trade places in umsgid order.
+    if (random.Percent(3)) {
+      SquishMessage& q = (*messages)[parent];
+      std::swap(m.umsgid, q.umsgid);
+      std::swap(m, q);
+      std::swap(base[i], base[parent]);
+    }
+  }
+}
+
 }  // namespace
 
 void MakeRandomLayout(std::uint32_t seed, bool shuffle, unsigned gap_percent,
@@ -140,6 +198,9 @@ void MakeRandomArea(const RandomAreaOptions& options,
                                    ? options.body_max - options.body_min + 1
                                    : 1;
     m.body = FillerText(options.body_min + random.Below(span), m.umsgid);
+  }
+  if (options.reply_trees) {
+    AddReplyTrees(random, pool, messages, options.reply_percent);
   }
   // Stale links point at other messages of the area, bogus ones anywhere.
   for (std::uint32_t i = 0; i < n; ++i) {

@@ -29,6 +29,13 @@ struct RandomAreaOptions {
   // Plain pool subjects differ within their first 15 bytes, so the pool
   // size is the number of chains (benchmarks: about 10 messages a chain).
   bool distinct_keys = false;
+  // MSGID/REPLY trees: reply_percent of the messages answer an earlier one
+  // (mostly a recent one, so replies to replies are common) by REPLY and
+  // take its subject with a prefix. Among them edited subjects, replies
+  // whose original is not in the area, replies that arrived before their
+  // original; some messages have no MSGID, some a duplicated one; serial
+  // numbers in either case and blanks around values.
+  bool reply_trees = false;
 };
 
 // Frames in random order (shuffle) and free frames before gap_percent of

@@ -32,15 +32,20 @@ constexpr const char kDefaultMsgidFormat[] = "2:5020/9999 %08x";
 
 }  // namespace
 
-// "\x01MSGID: value", then "\x01REPLY: value" when the message has one.
+// "\x01MSGID: value" (unless omitted), then "\x01REPLY: value" when the
+// message has one; or the raw text given.
 std::string ControlInformation(const SquishMessage& m) {
-  std::string control = "\x01MSGID: ";
-  if (m.msgid.empty()) {
-    char text[24];
-    std::snprintf(text, sizeof text, kDefaultMsgidFormat, m.umsgid);
-    control += text;
-  } else {
-    control += m.msgid;
+  if (!m.raw_control.empty()) return m.raw_control;
+  std::string control;
+  if (!m.omit_msgid) {
+    control = "\x01MSGID: ";
+    if (m.msgid.empty()) {
+      char text[24];
+      std::snprintf(text, sizeof text, kDefaultMsgidFormat, m.umsgid);
+      control += text;
+    } else {
+      control += m.msgid;
+    }
   }
   if (!m.reply.empty()) control += "\x01REPLY: " + m.reply;
   return control;
@@ -101,6 +106,9 @@ std::string MessageFrame(const SquishMessage& m, std::uint32_t next,
   PutDates(h, m.umsgid);
   Put32(h + kMsgReplyTo, m.reply_to);
   Put32(h + kMsgReplies, m.first_reply);
+  for (std::size_t s = 0; s < m.other_replies.size(); ++s) {
+    Put32(h + kMsgReplies + 4 * (s + 1), m.other_replies[s]);
+  }
   Put32(h + kMsgUmsgid, m.umsgid);
 
   std::uint8_t* text = h + kMsgHeaderSize;

@@ -3,6 +3,7 @@
 #ifndef SKEINDO_TOOLS_SQUISH_WRITER_H_
 #define SKEINDO_TOOLS_SQUISH_WRITER_H_
 
+#include <array>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -37,6 +38,12 @@ struct SquishMessage {
   // writes no REPLY kludge).
   std::string msgid;
   std::string reply;
+  bool omit_msgid = false;   // no MSGID kludge at all
+  // When not empty, the control information as it stands, in place of the
+  // MSGID and REPLY kludges (for odd and damaged kludges).
+  std::string raw_control;
+  // Replies[1..8] as found before linking (Replies[0] is first_reply).
+  std::array<std::uint32_t, 8> other_replies{};
   std::uint32_t slack = 0;        // unused bytes at the end of the frame
   // JAM areas only: the old ReplyNext link and how the message is deleted.
   std::uint32_t reply_next = 0;

@@ -1,0 +1,276 @@
+#include "linking/link_tree.h"
+
+#include <algorithm>
+
+#include "linking/kludge_value.h"
+#include "linking/link_area.h"
+#include "linking/link_buffer.h"
+#include "linking/link_chain.h"
+#include "linking/link_record.h"
+#include "linking/reply_tree.h"
+#include "linking/squish_fields.h"
+#include "linking/squish_kludges.h"
+#include "linking/subject_key.h"
+#include "platform/os.h"
+
+namespace skeindo {
+
+namespace {
+
+// What the frame pass keeps of a message's kludges, one per record.
+struct KludgeRecord {
+  std::uint64_t msgid_hash;  // 0: no MSGID
+  std::uint64_t reply_hash;  // 0: no REPLY
+  std::uint32_t msgid_offset;  // where the values lie in the data file
+  std::uint32_t reply_offset;
+  std::uint8_t msgid_length;
+  std::uint8_t reply_length;
+  std::uint8_t flags;
+};
+static_assert(kMaxKludgeValue <= 255, "value lengths fit a byte");
+
+constexpr std::uint8_t kAllSlotsInFile = 1;  // reply slots 1..8 lie in the file
+constexpr std::uint8_t kOldSlotsUsed = 2;    // and one of them is not 0
+
+// The block, for n messages: the entries and records of the chain builder,
+// then (8-aligned) the kludge records, the builder's arrays by position and
+// its work memory.
+struct Layout {
+  std::uint64_t* entries;
+  std::uint8_t* records;
+  KludgeRecord* kludges;
+  std::uint64_t* msgid;
+  std::uint64_t* reply;
+  void* work;
+  std::uint32_t* position;  // by record: its position in umsgid order
+  std::uint32_t* subject_prev;
+  std::uint32_t* parent;
+  std::uint32_t* first_child;
+  std::uint32_t* next_sibling;
+};
+
+static_assert(sizeof(KludgeRecord) == 32, "kludge record size");
+static_assert(kTreeBytesPerMessage >=
+                  sizeof(KludgeRecord) + 2 * 8 + 24 + 5 * 4 + 8,
+              "room per message");
+
+Layout LayOut(std::uint8_t* block, std::uint32_t n) {
+  Layout l;
+  const std::size_t count = n;
+  l.entries = reinterpret_cast<std::uint64_t*>(block);
+  l.records = block + count * kLinkEntrySize;
+  std::size_t at = count * (kLinkEntrySize + LinkRecordSize);
+  at = (at + 7) & ~std::size_t{7};
+  l.kludges = reinterpret_cast<KludgeRecord*>(block + at);
+  at += count * sizeof(KludgeRecord);
+  l.msgid = reinterpret_cast<std::uint64_t*>(block + at);
+  l.reply = l.msgid + count;
+  at += 2 * count * sizeof(std::uint64_t);
+  l.work = block + at;
+  at += ReplyTreeWorkSize(n);
+  auto* positions = reinterpret_cast<std::uint32_t*>(block + at);
+  l.position = positions;
+  l.subject_prev = positions + count;
+  l.parent = positions + 2 * count;
+  l.first_child = positions + 3 * count;
+  l.next_sibling = positions + 4 * count;
+  return l;
+}
+
+struct TreeContext {
+  std::uint8_t* data;
+  std::size_t size;
+  std::uint32_t n;
+  Layout l;
+  unsigned key_room;
+  TreeOutcome outcome;
+  const std::uint8_t* bad_record;
+  std::uint32_t changed;
+};
+
+constexpr std::uint32_t kFramePrefetchDistance = 16;
+
+void PrefetchFrame(const std::uint8_t* data, std::size_t size,
+                   std::uint64_t entry) {
+  const auto offset = static_cast<std::uint32_t>(entry >> 32);
+  if (!FitsInFile(offset, kControlOffset, size)) return;
+  const std::uint8_t* frame = data + offset;
+  __builtin_prefetch(frame);
+  __builtin_prefetch(frame + kSubjectOffset);
+  __builtin_prefetch(frame + kSubjectOffset + kSubjectLength - 1);
+  __builtin_prefetch(frame + kFrameRepliesEnd - 1);
+  __builtin_prefetch(frame + kControlOffset);
+}
+
+// The frame pass of ReadFrames (link_area.cpp), and the kludges.
+void ReadTreeFrames(void* context) {
+  auto* c = static_cast<TreeContext*>(context);
+  const std::size_t stride = LinkRecordSize;
+  std::uint8_t* record = c->l.records;
+  for (std::uint32_t i = 0; i < c->n; ++i, record += stride) {
+    if (i + kFramePrefetchDistance < c->n) {
+      PrefetchFrame(c->data, c->size, c->l.entries[i + kFramePrefetchDistance]);
+    }
+    const std::uint64_t entry = c->l.entries[i];
+    const auto offset = static_cast<std::uint32_t>(entry >> 32);
+    StoreLe32(record + kRecFrameOffset, offset);
+    StoreLe32(record + kRecUmsgid, static_cast<std::uint32_t>(entry));
+    if (!FitsInFile(offset, kFrameIdSize, c->size)) {
+      c->outcome = TreeOutcome::kReadFault;
+      return;
+    }
+    const std::uint8_t* frame = c->data + offset;
+    if (ReadFrameId(frame) != kFrameId) {
+      c->outcome = TreeOutcome::kBadFrame;
+      c->bad_record = record;
+      return;
+    }
+    if (!FitsInFile(offset, kFrameUsedSize, c->size)) {
+      c->outcome = TreeOutcome::kReadFault;
+      return;
+    }
+    record[kRecKeyLength] = static_cast<std::uint8_t>(
+        MakeSubjectKey(FrameSubject(frame), record + kRecKey, c->key_room));
+    StoreLe32(record + kRecOldReplyTo, ReadReplyTo(frame));
+    StoreLe32(record + kRecOldFirstReply, ReadFirstReply(frame));
+    c->l.entries[i] = KeyEntry(HashRecordKey(record), i);
+
+    KludgeRecord& k = c->l.kludges[i];
+    k.flags = 0;
+    if (FitsInFile(offset, kFrameRepliesEnd, c->size)) {
+      k.flags = kAllSlotsInFile;
+      for (std::size_t s = 1; s < kReplySlots; ++s) {
+        if (LoadLe32(frame + kReplySlotOffset + 4 * s) != 0) {
+          k.flags |= kOldSlotsUsed;
+          break;
+        }
+      }
+    }
+    KludgeSpan msgid, reply;
+    FindSquishKludges(c->data, c->size, offset, &msgid, &reply);
+    k.msgid_offset = msgid.offset;
+    k.msgid_length = static_cast<std::uint8_t>(msgid.length);
+    k.msgid_hash = KludgeValueHash(c->data + msgid.offset, msgid.length);
+    k.reply_offset = reply.offset;
+    k.reply_length = static_cast<std::uint8_t>(reply.length);
+    k.reply_hash = KludgeValueHash(c->data + reply.offset, reply.length);
+  }
+  c->outcome = TreeOutcome::kLinked;
+}
+
+std::uint32_t RecordAt(const Layout& l, std::uint32_t position) {
+  return static_cast<std::uint32_t>(l.entries[position]);
+}
+std::uint32_t UmsgidAt(const Layout& l, std::uint32_t position) {
+  return static_cast<std::uint32_t>(l.entries[position] >> 32);
+}
+
+bool SameValue(void* context, std::uint32_t replying, std::uint32_t named) {
+  const auto* c = static_cast<const TreeContext*>(context);
+  const KludgeRecord& a = c->l.kludges[RecordAt(c->l, replying)];
+  const KludgeRecord& b = c->l.kludges[RecordAt(c->l, named)];
+  return SameKludgeValue(c->data + a.reply_offset, a.reply_length,
+                         c->data + b.msgid_offset, b.msgid_length);
+}
+
+void BuildTree(void* context) {
+  auto* c = static_cast<TreeContext*>(context);
+  const Layout& l = c->l;
+  ReplyTreeInput in = {c->n,       l.msgid,   l.reply, l.subject_prev,
+                       SameValue, context};
+  ReplyTree out = {l.parent, l.first_child, l.next_sibling};
+  BuildReplyTree(in, &out, l.work);
+}
+
+void WriteTreeLinks(void* context) {
+  auto* c = static_cast<TreeContext*>(context);
+  const Layout& l = c->l;
+  const std::size_t stride = LinkRecordSize;
+  std::uint32_t changed = 0;
+  const std::uint8_t* record = l.records;
+  for (std::uint32_t i = 0; i < c->n; ++i, record += stride) {
+    std::uint8_t* frame = c->data + RecFrameOffset(record);
+    const std::uint32_t p = l.position[i];
+    const std::uint32_t parent = l.parent[p];
+    const std::uint32_t reply_to =
+        parent == kNoMessage ? 0 : UmsgidAt(l, parent);
+    std::uint32_t child = l.first_child[p];
+    const std::uint32_t first_reply =
+        child == kNoMessage ? 0 : UmsgidAt(l, child);
+    bool written = false;
+    if (reply_to != RecOldReplyTo(record)) {
+      WriteReplyTo(frame, reply_to);
+      written = true;
+    }
+    if (first_reply != RecOldFirstReply(record)) {
+      WriteFirstReply(frame, first_reply);
+      written = true;
+    }
+    if (child != kNoMessage) child = l.next_sibling[child];
+    const std::uint8_t flags = l.kludges[i].flags;
+    if ((flags & kAllSlotsInFile) != 0 &&
+        ((flags & kOldSlotsUsed) != 0 || child != kNoMessage)) {
+      for (std::size_t s = 1; s < kReplySlots; ++s) {
+        const std::uint32_t value = child == kNoMessage ? 0 : UmsgidAt(l, child);
+        if (child != kNoMessage) child = l.next_sibling[child];
+        std::uint8_t* slot = frame + kReplySlotOffset + 4 * s;
+        if (LoadLe32(slot) != value) {
+          StoreLe32(slot, value);
+          written = true;
+        }
+      }
+    }
+    if (written) ++changed;
+  }
+  c->changed = changed;
+}
+
+}  // namespace
+
+TreeOutcome LinkTree(std::uint8_t* data, std::size_t size, std::uint32_t n,
+                     std::uint8_t* block, std::uint32_t* changed,
+                     const std::uint8_t** bad_record) {
+  TreeContext c = {data, size, n, LayOut(block, n), LinkKeyRoom(),
+                   TreeOutcome::kReadFault, nullptr, 0};
+  const Layout& l = c.l;
+  if (g_os.guard_memory_faults(ReadTreeFrames, &c) != GuardResult::kOk) {
+    return TreeOutcome::kReadFault;
+  }
+  if (c.outcome != TreeOutcome::kLinked) {
+    *bad_record = c.bad_record;
+    return c.outcome;
+  }
+
+  // The subject chains, by record; parent serves as room for them.
+  SortByKeyHash(l.entries, n);
+  SubjectPredecessors(l.entries, n, l.records, l.parent);
+
+  // Umsgid order, ties by record number (that is by frame offset).
+  for (std::uint32_t i = 0; i < n; ++i) {
+    l.entries[i] =
+        (std::uint64_t{RecUmsgid(l.records + std::size_t{i} * LinkRecordSize)}
+         << 32) |
+        i;
+  }
+  std::sort(l.entries, l.entries + n);
+  for (std::uint32_t p = 0; p < n; ++p) l.position[RecordAt(l, p)] = p;
+  for (std::uint32_t p = 0; p < n; ++p) {
+    const std::uint32_t r = RecordAt(l, p);
+    const KludgeRecord& k = l.kludges[r];
+    l.msgid[p] = k.msgid_hash;
+    l.reply[p] = k.reply_hash;
+    const std::uint32_t prev = l.parent[r];
+    l.subject_prev[p] = prev == kNoRecord ? kNoMessage : l.position[prev];
+  }
+
+  if (g_os.guard_memory_faults(BuildTree, &c) != GuardResult::kOk) {
+    return TreeOutcome::kReadFault;
+  }
+  if (g_os.guard_memory_faults(WriteTreeLinks, &c) != GuardResult::kOk) {
+    return TreeOutcome::kWriteFault;
+  }
+  *changed = c.changed;
+  return TreeOutcome::kLinked;
+}
+
+}  // namespace skeindo

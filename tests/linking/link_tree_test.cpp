@@ -1,0 +1,259 @@
+// LinkArea with reply trees (-m) on small areas, each showing one rule, and
+// on random areas against the rule worked out plainly (tools/tree_rule.h).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "linking/link_area.h"
+#include "linking/link_buffer.h"
+#include "platform/settings.h"
+#include "tests/linking/link_fixture.h"
+#include "tools/random_area.h"
+#include "tools/tree_rule.h"
+
+namespace skeindo {
+namespace test {
+namespace {
+
+// A message with kludges: msgid "" gives the writer's default, "-" none.
+SquishMessage K(std::uint32_t umsgid, const std::string& subject,
+                const std::string& msgid, const std::string& reply = "") {
+  SquishMessage m = Msg(umsgid, subject);
+  if (msgid == "-") {
+    m.omit_msgid = true;
+  } else {
+    m.msgid = msgid;
+  }
+  m.reply = reply;
+  return m;
+}
+
+// A message whose control information is given as it stands.
+SquishMessage Raw(std::uint32_t umsgid, const std::string& subject,
+                  const std::string& control) {
+  SquishMessage m = Msg(umsgid, subject);
+  m.raw_control = control;
+  return m;
+}
+
+class LinkTreeTest : public LinkFixture {
+ protected:
+  LinkTreeTest() { g_settings.ReplyTrees = true; }
+
+  std::uint32_t Slot(std::size_t message, std::size_t slot) const {
+    return sq::Get32(data_.data() + Offset(message) + sq::kFrameHeaderSize +
+                     sq::kMsgReplies + 4 * slot);
+  }
+
+  // Links with -m; checks the result against the plain rule (every byte),
+  // the changed count, and that a second run changes nothing.
+  void LinkAndCheckRule() {
+    const std::string before = Data();
+    std::string expected, error;
+    ASSERT_TRUE(ExpectedTreeData(before, image_.index, LinkKeyRoom(),
+                                 g_settings.FoldRussian, &expected, &error))
+        << error;
+    std::uint32_t messages_changed = 0;
+    for (std::uint32_t offset : image_.frame_offsets) {
+      const std::size_t links = offset + sq::kFrameHeaderSize + sq::kMsgReplyTo;
+      if (before.compare(links, 40, expected, links, 40) != 0) {
+        ++messages_changed;
+      }
+    }
+    ASSERT_TRUE(Link()) << OsFixture::console();
+    EXPECT_EQ(changed_, messages_changed);
+    EXPECT_TRUE(Data() == expected) << "the linked area breaks the tree rule";
+    ASSERT_TRUE(Link());
+    EXPECT_EQ(changed_, 0u);
+  }
+};
+
+TEST_F(LinkTreeTest, Rules) {
+  std::vector<SquishMessage> many;
+  many.push_back(K(1, "Poll", "1:1/1 00000001"));
+  for (std::uint32_t i = 2; i <= 13; ++i) {
+    many.push_back(K(i, i % 2 ? "Re: Poll" : "My vote", "", "1:1/1 00000001"));
+  }
+  std::vector<std::uint32_t> many_parents(13, 1);
+  many_parents[0] = 0;
+
+  struct Case {
+    const char* label;
+    std::vector<SquishMessage> messages;
+    // ReplyTo of each message after linking, in message order.
+    std::vector<std::uint32_t> parents;
+  } cases[] = {
+      {"parent by REPLY, edited subjects",
+       {K(10, "Modems", "2:1/1 0a"), K(11, "Speed", "2:1/2 0b", "2:1/1 0a"),
+        K(12, "Re: Modems", "2:1/3 0c", "2:1/2 0b"),
+        K(13, "Re: Modems", "2:1/4 0d", "2:1/1 0a")},
+       {0, 10, 11, 10}},
+      {"two threads of one subject stay apart",
+       {K(1, "Hello", "2:1/1 1"), K(2, "Hello", "2:1/2 2"),
+        K(3, "Re: Hello", "2:1/3 3", "2:1/1 1"),
+        K(4, "Re: Hello", "2:1/4 4", "2:1/2 2")},
+       {0, 1, 1, 2}},
+      {"duplicate MSGIDs: the lowest umsgid is meant",
+       {K(5, "A", "2:1/1 dup"), K(6, "B", "2:1/1 dup"),
+        K(7, "C", "2:1/2 7", "2:1/1 dup")},
+       {0, 0, 5}},
+      {"a circle is cut at its lowest umsgid",
+       {K(20, "X", "2:1/1 a", "2:1/1 b"), K(21, "Y", "2:1/1 b", "2:1/1 a")},
+       {0, 20}},
+      {"cut circle falls back to the subject",
+       {K(30, "X", "-"), K(31, "Re: X", "2:1/1 a", "2:1/1 b"),
+        K(32, "Z", "2:1/1 b", "2:1/1 a")},
+       {0, 30, 31}},
+      {"no kludges: the subject chain",
+       {K(1, "Q", "-"), K(2, "Re: Q", "-"), K(3, "W", "-"), K(4, "Q", "-")},
+       {0, 1, 0, 2}},
+      {"REPLY naming a message not in the area: subject fallback",
+       {K(1, "Q", "2:1/1 1"), K(2, "Re: Q", "2:1/1 2", "2:9/9 gone")},
+       {0, 1}},
+      {"reply before its original",
+       {K(40, "Re: News", "2:1/2 2", "2:1/1 1"), K(41, "News", "2:1/1 1"),
+        K(42, "Re: News", "2:1/3 3")},
+       // 41 may not hang under its own reply 40; 42 by subject under 41.
+       {41, 0, 41}},
+      {"more than nine children", many, many_parents},
+      {"kludge variants and blanks",
+       {Raw(1, "A", "\x01MSGID:2:1/1 ABCDEF01\r"),
+        Raw(2, "B", "\x01PID: x\x01REPLY:   2:1/1  abcdef01 \t\x01MSGID: 2:1/2 2"),
+        Raw(3, "C", std::string("\x01MSGID: 2:1/3 3\0\x01REPLY: 2:1/2 2", 31)),
+        Raw(4, "D", "\x01msgid: 2:1/4 4\x01reply: 2:1/1 abcdef01"),
+        Raw(5, "E", "\x01REPLY: 2:1/3 3\x01REPLY: 2:1/1 abcdef01"),
+        Raw(6, "F", "\x01MSGID: \"a b\"\" c\" 1\x01REPLY: \"a b\"\" c\" 1")},
+       // 6 answers itself: a circle of one, and F has no earlier subject.
+       {0, 1, 2, 0, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Make(c.messages);
+    LinkAndCheckRule();
+    std::map<std::uint32_t, std::vector<std::uint32_t>> children;
+    for (std::size_t i = 0; i < c.messages.size(); ++i) {
+      EXPECT_EQ(ReplyTo(Offset(i)), c.parents[i]) << "message " << i + 1;
+      children[c.parents[i]].push_back(c.messages[i].umsgid);
+    }
+    for (std::size_t i = 0; i < c.messages.size(); ++i) {
+      std::vector<std::uint32_t> list = children[c.messages[i].umsgid];
+      list.resize(9, 0);
+      for (std::size_t s = 0; s < 9; ++s) {
+        EXPECT_EQ(Slot(i, s), list[s]) << "message " << i + 1 << " slot " << s;
+      }
+    }
+  }
+}
+
+TEST_F(LinkTreeTest, DamagedControlInformationIsReadWithinBounds) {
+  // Message 3 answers 1 by its REPLY, the last kludge of its frame; where
+  // the REPLY is cut off, 3 falls back to the subject chain under 2.
+  std::vector<SquishMessage> messages = {
+      K(1, "T", "2:1/1 1"), K(2, "Re: T", "2:1/2 2"),
+      K(3, "Re: T", "2:1/3 3", "2:1/1 1")};
+  Make(messages);
+  const std::string good = Data();
+  const std::size_t frame = Offset(2);
+  const std::size_t clen_at = frame + sq::kFrameClen;
+  const std::uint32_t clen = sq::Get32(good, clen_at);
+  const std::size_t control_end =
+      frame + sq::kFrameHeaderSize + sq::kMsgHeaderSize + clen;
+  struct Case {
+    const char* label;
+    std::string data;
+    std::uint32_t parent;
+  } cases[] = {
+      // The text's NUL inside the frame still ends the value.
+      {"clen past the frame", good, 1},
+      {"clen of 4 GiB", good, 1},
+      {"message length cuts the REPLY", good, 2},
+      {"file ends inside the REPLY", good.substr(0, control_end - 2), 2},
+      {"frame length shorter than the message header", good, 2},
+  };
+  sq::Put32(&cases[0].data, clen_at,
+            sq::Get32(good, frame + sq::kFrameLength) + 1);
+  sq::Put32(&cases[1].data, clen_at, 0xFFFFFFFF);
+  sq::Put32(&cases[2].data, frame + sq::kFrameMsgLength,
+            static_cast<std::uint32_t>(sq::kMsgHeaderSize + clen - 2));
+  sq::Put32(&cases[4].data, frame + sq::kFrameLength, 100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetData(c.data);
+    std::string expected, error;
+    ASSERT_TRUE(
+        ExpectedTreeData(c.data, image_.index, 15, false, &expected, &error))
+        << error;
+    ASSERT_TRUE(Link()) << OsFixture::console();
+    EXPECT_EQ(ReplyTo(Offset(2)), c.parent);
+    EXPECT_TRUE(Data() == expected);
+  }
+}
+
+TEST_F(LinkTreeTest, WithoutKludgesEqualsTheSubjectChains) {
+  std::mt19937 random(1312);
+  for (int round = 0; round < 40; ++round) {
+    RandomAreaOptions o;
+    o.seed = random();
+    o.messages = 1 + random() % 300;
+    o.subject_pool = 1 + random() % 30;
+    o.bogus_percent = 30;
+    o.shuffle = true;
+    o.odd_subjects = random() % 2 == 0;
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<SquishMessage> messages;
+    AreaLayout layout;
+    MakeRandomArea(o, &messages, &layout);
+    for (SquishMessage& m : messages) {
+      m.omit_msgid = random() % 2 == 0;  // a MSGID alone links nothing
+      if (random() % 10 == 0) m.other_replies[random() % 8] = random();
+    }
+    Make(messages, layout);
+    g_settings.ReplyTrees = false;
+    ASSERT_TRUE(Link());
+    const std::string chains = Data();
+    Make(messages, layout);
+    g_settings.ReplyTrees = true;
+    ASSERT_TRUE(Link());
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      const std::size_t links = Offset(i) + sq::kFrameHeaderSize + sq::kMsgReplyTo;
+      EXPECT_EQ(sq::Get32(chains, links), ReplyTo(Offset(i)));
+      EXPECT_EQ(sq::Get32(chains, links + 4), FirstReply(Offset(i)));
+      for (std::size_t s = 1; s < 9; ++s) EXPECT_EQ(Slot(i, s), 0u);
+    }
+  }
+}
+
+TEST_F(LinkTreeTest, RandomTreesFollowTheRule) {
+  std::mt19937 random(20261216);
+  const unsigned kLengths[] = {1, 4, 15, 16, 72};
+  for (int round = 0; round < 120; ++round) {
+    RandomAreaOptions o;
+    o.seed = random();
+    o.messages = 1 + random() % 400;
+    o.subject_pool = 1 + random() % 40;
+    o.reply_percent = random() % 101;
+    o.bogus_percent = random() % 50;
+    o.shuffle = random() % 2 == 0;
+    o.gap_percent = random() % 3 == 0 ? random() % 30 : 0;
+    o.body_max = random() % 100;
+    o.odd_subjects = random() % 4 == 0;
+    o.reply_trees = true;
+    const unsigned link_length = kLengths[random() % 5];
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<SquishMessage> messages;
+    AreaLayout layout;
+    MakeRandomArea(o, &messages, &layout);
+    BuildSubjectKeyTable(false);
+    SetLinkRecordSize(static_cast<int>(link_length));
+    Make(messages, layout);
+    LinkAndCheckRule();
+  }
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace skeindo

@@ -1,0 +1,218 @@
+#include "tools/tree_rule.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "tools/chain_rule.h"
+#include "tools/squish_format.h"
+
+namespace skeindo {
+
+namespace {
+
+constexpr std::size_t kLongestValue = 200;
+constexpr std::size_t kControlAt = sq::kFrameHeaderSize + sq::kMsgHeaderSize;
+
+std::uint32_t Get32(const std::string& bytes, std::size_t at) {
+  return sq::Get32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at);
+}
+
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+void ReferenceFrameKludges(const std::string& data, std::uint32_t offset,
+                           std::string* msgid, std::string* reply) {
+  msgid->clear();
+  reply->clear();
+  if (std::uint64_t{offset} + kControlAt > data.size()) return;
+  const std::uint64_t clen = Get32(data, offset + sq::kFrameClen);
+  const std::uint64_t room =
+      std::min(Get32(data, offset + sq::kFrameLength),
+               Get32(data, offset + sq::kFrameMsgLength));
+  if (room < sq::kMsgHeaderSize) return;
+  const std::uint64_t limit = std::min<std::uint64_t>(
+      room - sq::kMsgHeaderSize, data.size() - offset - kControlAt);
+  const bool cut = clen > limit;
+  const std::string control =
+      data.substr(offset + kControlAt, cut ? limit : clen);
+
+  bool msgid_seen = false, reply_seen = false;
+  std::size_t start = control.find('\x01');
+  while (start != std::string::npos) {
+    const std::size_t next = control.find('\x01', start + 1);
+    const std::string kludge = control.substr(
+        start + 1, next == std::string::npos ? std::string::npos
+                                             : next - start - 1);
+    const bool last = next == std::string::npos;
+    std::string* target = nullptr;
+    if (kludge.compare(0, 6, "MSGID:") == 0 && !msgid_seen) {
+      msgid_seen = true;
+      target = msgid;
+    } else if (kludge.compare(0, 6, "REPLY:") == 0 && !reply_seen) {
+      reply_seen = true;
+      target = reply;
+    }
+    if (target != nullptr) {
+      std::string value = kludge.substr(6);
+      const std::size_t stop = value.find_first_of(std::string("\0\r\n", 3));
+      if (stop == std::string::npos && last && cut) {
+        value.clear();  // runs into the cut
+      }
+      if (stop != std::string::npos) value.resize(stop);
+      if (value.size() > kLongestValue) value.clear();
+      *target = value;
+    }
+    start = next;
+  }
+}
+
+std::string ReferenceKludgeValue(const std::string& value) {
+  if (value.size() > kLongestValue) return "";
+  std::vector<std::string> fields;
+  std::size_t i = 0;
+  while (i < value.size()) {
+    if (Blank(value[i])) {
+      ++i;
+      continue;
+    }
+    std::string field;
+    if (fields.empty() && value[i] == '"') {
+      // A quoted address: up to the quote that is not doubled.
+      field += value[i++];
+      while (i < value.size()) {
+        if (value[i] == '"' && i + 1 < value.size() && value[i + 1] == '"') {
+          field += "\"\"";
+          i += 2;
+        } else if (value[i] == '"') {
+          field += value[i++];
+          break;
+        } else {
+          field += value[i++];
+        }
+      }
+    }
+    while (i < value.size() && !Blank(value[i])) field += value[i++];
+    fields.push_back(field);
+  }
+  if (fields.size() >= 2) {
+    for (char& c : fields.back()) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  std::string joined;
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    if (f > 0) joined += ' ';
+    joined += fields[f];
+  }
+  return joined;
+}
+
+std::vector<long> ReferenceTreeParents(
+    const std::vector<TreeRuleMessage>& messages) {
+  const long n = static_cast<long>(messages.size());
+  std::vector<long> parent(messages.size(), -1);
+  // Parents by REPLY: the first message carrying the MSGID named.
+  for (long i = 0; i < n; ++i) {
+    if (messages[i].reply.empty()) continue;
+    for (long j = 0; j < n; ++j) {
+      if (messages[j].msgid == messages[i].reply) {
+        parent[i] = j;
+        break;
+      }
+    }
+  }
+  // Circles: find one, cut it at its earliest message, look again.
+  for (bool found = true; found;) {
+    found = false;
+    for (long i = 0; i < n && !found; ++i) {
+      long x = parent[i];
+      for (long steps = 0; x != -1 && x != i && steps < n; ++steps) {
+        x = parent[x];
+      }
+      if (x != i) continue;
+      long lowest = i;
+      for (long y = parent[i]; y != i; y = parent[y]) lowest = std::min(lowest, y);
+      parent[lowest] = -1;
+      found = true;
+    }
+  }
+  auto descends_from = [&](long x, long root) {
+    for (; x != -1; x = parent[x]) {
+      if (x == root) return true;
+    }
+    return false;
+  };
+  // The subject fallback, in order.
+  for (long i = 0; i < n; ++i) {
+    if (parent[i] != -1) continue;
+    for (long j = i - 1; j >= 0; --j) {
+      if (messages[j].key == messages[i].key && !descends_from(j, i)) {
+        parent[i] = j;
+        break;
+      }
+    }
+  }
+  return parent;
+}
+
+bool ExpectedTreeData(const std::string& before, const std::string& index,
+                      std::size_t link_length, bool fold_russian,
+                      std::string* expected, std::string* error) {
+  constexpr std::size_t kSubject = sq::kFrameHeaderSize + sq::kMsgSubject;
+  constexpr std::size_t kReplyTo = sq::kFrameHeaderSize + sq::kMsgReplyTo;
+  constexpr std::size_t kReplies = sq::kFrameHeaderSize + sq::kMsgReplies;
+
+  const std::uint32_t n = before.size() < 12 ? 0 : Get32(before, 8);
+  *expected = before;
+  if (static_cast<std::int32_t>(n) <= 0) return true;
+  if (index.size() / sq::kIndexRecordSize < n) {
+    *error = "short index";
+    return false;
+  }
+  struct Entry {
+    std::uint32_t umsgid, offset;
+  };
+  std::vector<Entry> order;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::size_t at = std::size_t{i} * sq::kIndexRecordSize;
+    const Entry e = {Get32(index, at + sq::kIndexUmsgid),
+                     Get32(index, at + sq::kIndexOffset)};
+    if (std::uint64_t{e.offset} + kReplies + 4 > before.size()) {
+      *error = "frame outside the data file";
+      return false;
+    }
+    order.push_back(e);
+  }
+  std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+    return a.umsgid != b.umsgid ? a.umsgid < b.umsgid : a.offset < b.offset;
+  });
+  std::vector<TreeRuleMessage> messages(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    std::string msgid, reply;
+    ReferenceFrameKludges(before, order[i].offset, &msgid, &reply);
+    messages[i].msgid = ReferenceKludgeValue(msgid);
+    messages[i].reply = ReferenceKludgeValue(reply);
+    messages[i].key = ReferenceSubjectKey(
+        before.substr(order[i].offset + kSubject, sq::kSubjectSize),
+        link_length, fold_russian);
+  }
+  const std::vector<long> parent = ReferenceTreeParents(messages);
+  std::vector<std::vector<std::uint32_t>> children(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (parent[i] >= 0) children[parent[i]].push_back(order[i].umsgid);
+  }
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t offset = order[i].offset;
+    sq::Put32(expected, offset + kReplyTo,
+              parent[i] < 0 ? 0 : order[parent[i]].umsgid);
+    for (std::size_t s = 0; s < sq::kReplyCount; ++s) {
+      const std::size_t at = offset + kReplies + 4 * s;
+      if (at + 4 > before.size()) break;
+      sq::Put32(expected, at, s < children[i].size() ? children[i][s] : 0);
+    }
+  }
+  return true;
+}
+
+}  // namespace skeindo
