@@ -59,6 +59,8 @@ namespace {
 // text alone.
 const char* const kFurtherOptions[] = {
     "   --help          Show this text\n",
+    "   -m              Link replies as trees by their MSGID/REPLY kludges,\n"
+    "                   by subject where the kludges say nothing\n",
 };
 
 // Whether the argument starts an option: '-' everywhere, '/' where the

@@ -63,6 +63,16 @@ class ScanOptionsTest : public ::testing::Test {
   RunOptions options_;
 };
 
+TEST_F(ScanOptionsTest, ReplyTreesOnlyWithM) {
+  ASSERT_TRUE(Scan({"-q"}));
+  EXPECT_FALSE(g_settings.ReplyTrees);
+  ASSERT_TRUE(Scan({"-M"}));
+  EXPECT_TRUE(g_settings.ReplyTrees);
+  g_settings.ReplyTrees = false;
+  ASSERT_TRUE(Scan({"-m"}));
+  EXPECT_TRUE(g_settings.ReplyTrees);
+}
+
 TEST_F(ScanOptionsTest, ValuesAndFlagsInEitherCaseAndForm) {
   ASSERT_TRUE(Scan({"-Kfirst", "-fsecond", "-cmy.cfg", "-C", "-Qx", "-P",
                     "-$", "-s20x"}));
