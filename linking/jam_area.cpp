@@ -47,7 +47,8 @@ struct FileHeaderContext {
 
 void ReadFileHeader(void* context) {
   auto* c = static_cast<FileHeaderContext*>(context);
-  if (c->size < kJamFileHeaderSize || JamSignature(c->headers) != kJamSignature) {
+  if (c->size < kJamFileHeaderSize ||
+      JamSignature(c->headers) != kJamSignature) {
     c->outcome = JamOutcome::kBadFileHeader;
     return;
   }
@@ -229,7 +230,8 @@ bool ReadIndex(OsHandle file, std::uint8_t* place, std::uint32_t n) {
 // ReplyNext values behind them; 0 when that is more than a count can say.
 std::uint32_t RecordsFor(std::uint32_t n) {
   const std::uint64_t per_record = LinkRecordSize + kLinkEntrySize;
-  const std::uint64_t extra = (std::uint64_t{n} * 4 + per_record - 1) / per_record;
+  const std::uint64_t extra =
+      (std::uint64_t{n} * 4 + per_record - 1) / per_record;
   const std::uint64_t records = std::uint64_t{n} + extra;
   if (records > std::numeric_limits<std::uint32_t>::max()) return 0;
   return static_cast<std::uint32_t>(records);
@@ -243,7 +245,8 @@ void ReportDamage(const char* tag, const char* header_path,
                   const HeaderContext& headers, JamOutcome outcome) {
   if (outcome == JamOutcome::kOutsideFile) {
     ReportReadFault(tag);
-    Report(9, "! Header of message %u at offset 0x%08X runs past the end of %s\n",
+    Report(9,
+           "! Header of message %u at offset 0x%08X runs past the end of %s\n",
            static_cast<unsigned>(headers.bad_number),
            static_cast<unsigned>(headers.bad_offset), header_path);
     return;
@@ -326,7 +329,8 @@ bool LinkJamArea(const char* tag, std::uint8_t* headers, std::size_t size,
   bool ascending = true;
   std::uint64_t previous = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint8_t* record = raw_index + std::size_t{i} * kJamIndexRecordSize;
+    const std::uint8_t* record =
+        raw_index + std::size_t{i} * kJamIndexRecordSize;
     if (JamIndexDeleted(record)) continue;
     const std::uint64_t entry =
         (std::uint64_t{JamIndexHeaderOffset(record)} << 32) |
@@ -337,10 +341,17 @@ bool LinkJamArea(const char* tag, std::uint8_t* headers, std::size_t size,
   }
   if (!ascending) std::sort(entries, entries + listed);
 
-  HeaderContext keys = {headers, size,      entries,
-                        records, old_next,  listed,
-                        0,       LinkKeyRoom(), JamOutcome::kOutsideFile,
-                        0,       0};
+  HeaderContext keys = {headers,
+                        size,
+                        entries,
+                        records,
+                        old_next,
+                        listed,
+                        0,
+                        LinkKeyRoom(),
+                        JamOutcome::kOutsideFile,
+                        0,
+                        0};
   if (g_os.guard_memory_faults(ReadHeaders, &keys) != GuardResult::kOk) {
     ReportReadFault(tag);
     return false;

@@ -1,6 +1,8 @@
 // LinkJamArea on small JAM areas, each showing one rule or one kind of
 // damage; the header file lies in an exact-size memory block, the index in a
 // temporary folder.
+#include "linking/jam_area.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "linking/jam_area.h"
 #include "linking/link_area.h"
 #include "linking/link_buffer.h"
 #include "linking/subject_key.h"
@@ -260,19 +261,20 @@ TEST_F(JamAreaTest, DamageIsReportedAndNothingIsWritten) {
        "\r! Message base of AREA is damaged\n\r! Bad file header in "
        "area.jhr\n",
        0},
-      {"message header without the signature", with(h, second, 0x004D414B),
-       x, damaged_area, second},
+      {"message header without the signature", with(h, second, 0x004D414B), x,
+       damaged_area, second},
       {"index record pointing into the file header", h, with(x, 12, 0),
        damaged_area, 0},
       {"index record pointing past the file", h,
        with(x, 12, static_cast<std::uint32_t>(h.size())), read_fault,
        static_cast<std::uint32_t>(h.size())},
-      {"fixed header cut by the end of the file", h, with(x, 12, static_cast<std::uint32_t>(h.size() - 75)),
-       read_fault, static_cast<std::uint32_t>(h.size() - 75)},
-      {"subfields past the end of the file", with(h, second + 8, 0x7FFFFFF0),
-       x, read_fault, second},
-      {"a subfield past the end of its header",
-       with(h, second + 76 + 4, 0x100), x, damaged_area, second},
+      {"fixed header cut by the end of the file", h,
+       with(x, 12, static_cast<std::uint32_t>(h.size() - 75)), read_fault,
+       static_cast<std::uint32_t>(h.size() - 75)},
+      {"subfields past the end of the file", with(h, second + 8, 0x7FFFFFF0), x,
+       read_fault, second},
+      {"a subfield past the end of its header", with(h, second + 76 + 4, 0x100),
+       x, damaged_area, second},
       {"the last subfield cut by the end of its header",
        with(h, second + 8, GetLe32At(h, second + 8) - 1), x, damaged_area,
        second},

@@ -83,8 +83,8 @@ inline JamTestImage BuildJamImage(const std::vector<JamTestMessage>& messages,
     PutLe32At(&header, 28, m.reply_1st);
     PutLe32At(&header, 32, m.reply_next);
     PutLe32At(&header, 48, base_number + static_cast<std::uint32_t>(i));
-    PutLe32At(&header, 52, m.deleted_attribute ? 0x80000000u | 0x01000000u
-                                               : 0x01000000u);
+    PutLe32At(&header, 52,
+              m.deleted_attribute ? 0x80000000u | 0x01000000u : 0x01000000u);
     image.offset[i] = static_cast<std::uint32_t>(image.headers.size());
     image.headers += header + subfields;
   }
