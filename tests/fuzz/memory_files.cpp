@@ -52,7 +52,8 @@ std::uint32_t Open(const char* path, FileAccess, OsHandle* handle) {
   for (std::size_t i = 0; i < s.files.size(); ++i) {
     if (s.files[i].name != path) continue;
     if (s.pattern.max_opens != 0 && s.open_count >= s.pattern.max_opens) break;
-    int& busy = s.busy_left.try_emplace(path, s.pattern.busy_opens).first->second;
+    int& busy =
+        s.busy_left.try_emplace(path, s.pattern.busy_opens).first->second;
     if (busy > 0) {
       --busy;
       return kErrorSharingViolation;
@@ -90,6 +91,13 @@ bool Read(OsHandle handle, void* buffer, std::uint32_t size,
   return true;
 }
 
+bool Size(OsHandle handle, std::uint64_t* size) {
+  OpenFile* f = Lookup(handle);
+  Check(f != nullptr, "size of a handle that is not open");
+  *size = state().files[f->file].bytes.size();
+  return true;
+}
+
 void Close(OsHandle handle) {
   OpenFile* f = Lookup(handle);
   Check(f != nullptr, "close of a handle that is not open");
@@ -115,6 +123,7 @@ void ServeFromMemory(const std::vector<MemoryFile>& files,
   g_os.open_file = Open;
   g_os.read_file = Read;
   g_os.close_handle = Close;
+  g_os.file_size = Size;
   g_os.sleep_ms = NoSleep;
   g_os.write_console = NoConsole;
   g_os.local_time = FixedTime;

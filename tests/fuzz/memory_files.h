@@ -31,9 +31,10 @@ struct ReadPattern {
   int max_opens = 0;  // 0: no limit
 };
 
-// Replaces open_file, read_file and close_handle of g_os by the files given
-// (any other name fails with 2, "not found"), and sleep_ms, write_console and
-// local_time by silent stand-ins. Handles of earlier calls are forgotten.
+// Replaces open_file, read_file, file_size and close_handle of g_os by the
+// files given (any other name fails with 2, "not found"), and sleep_ms,
+// write_console and local_time by silent stand-ins. Handles of earlier calls
+// are forgotten.
 void ServeFromMemory(const std::vector<MemoryFile>& files,
                      const ReadPattern& pattern);
 
