@@ -14,7 +14,7 @@
 // Input: byte 0 flags (bits 0-2 link length, bit 3 Russian folding, bit 4
 // index read in small pieces, bit 5 index file missing, bit 6 a sound file
 // header with the base number from bytes 3-6 is put before the header bytes,
-// which then begin at byte 7, else at byte 3); bytes 1-2 the length of the
+// which then begin at byte 7, else at byte 3; bit 7 reply trees, -m); bytes 1-2 the length of the
 // header bytes (little-endian, cut to what follows); the header bytes; the
 // rest is the index file.
 #include <algorithm>
@@ -31,6 +31,7 @@
 #include "linking/subject_key.h"
 #include "platform/file_handle.h"
 #include "platform/os.h"
+#include "platform/settings.h"
 #include "tests/fuzz/memory_files.h"
 
 namespace {
@@ -114,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
   skeindo::g_os.guard_memory_faults = Unguarded;
   skeindo::SetLinkRecordSize(link_length);
   skeindo::BuildSubjectKeyTable(fold);
+  skeindo::g_settings.ReplyTrees = (flags & 128) != 0;
 
   auto link = [&](std::string* headers, std::uint32_t* changed,
                   std::uint32_t* total) {

@@ -209,6 +209,72 @@ TEST_F(JamAreaTest, EachRuleOnASmallArea) {
   }
 }
 
+// A message answering the one at `position` of the list by its REPLY.
+JamTestMessage Answer(const std::string& subject, std::size_t position) {
+  JamTestMessage m = M(subject);
+  m.reply = " 2:5020/9999  " + std::to_string(1000 + position) + " ";
+  return m;
+}
+
+TEST_F(JamAreaTest, EachTreeRuleOnASmallArea) {
+  g_settings.ReplyTrees = true;
+  JamTestMessage deleted_original = M("Topic");
+  deleted_original.deleted_index = true;
+  std::vector<JamTestMessage> many = {M("Big")};
+  std::vector<Links> many_after = {{1, 2, 0}};
+  for (std::uint32_t i = 1; i <= 11; ++i) {
+    many.push_back(Answer("Re: Big", 0));
+    many_after.push_back({1, 0, i < 11 ? i + 2 : 0});
+  }
+  many_after[0] = {0, 2, 0};
+
+  struct Case {
+    const char* label;
+    std::vector<JamTestMessage> messages;
+    std::uint32_t base;
+    std::uint32_t changed;
+    std::vector<Links> after;
+  } cases[] = {
+      {"parents by REPLY, siblings through ReplyNext",
+       {M("Question"), Answer("Re: Question", 0), Answer("Re: Question", 0),
+        Answer("Re: Question", 1), M("Other", 0, 0, 4)},
+       100,
+       5,
+       {{0, 101, 0}, {100, 103, 102}, {100, 0, 0}, {101, 0, 0}, {0, 0, 0}}},
+      {"more than nine children: every one listed", many, 1, 12, many_after},
+      {"a reply before its original hangs under it",
+       {Answer("Re: Topic", 1), M("Topic")},
+       1,
+       2,
+       {{2, 0, 0}, {0, 1, 0}}},
+      {"no REPLY: the subject chains",
+       {M("Hello"), M("Re: Hello"), M("Re^2: Hello")},
+       1,
+       3,
+       {{0, 2, 0}, {1, 3, 0}, {2, 0, 0}}},
+      {"an original deleted: the subject chain instead",
+       {deleted_original, M("Topic"), Answer("Re: Topic", 0)},
+       1,
+       2,
+       {{0, 0, 0}, {0, 3, 0}, {2, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Make(BuildJamImage(c.messages, c.base));
+    const std::string before = Headers();
+    ASSERT_TRUE(Link()) << OsFixture::console();
+    EXPECT_EQ(changed_, c.changed);
+    for (std::size_t i = 0; i < c.messages.size(); ++i) {
+      EXPECT_EQ(LinksOf(i), c.after[i]) << "message " << i;
+    }
+    ExpectOnlyLinksChanged(before);
+    const std::string linked = Headers();
+    ASSERT_TRUE(Link());
+    EXPECT_EQ(changed_, 0u) << "second run";
+    EXPECT_TRUE(Headers() == linked);
+  }
+}
+
 TEST_F(JamAreaTest, EmptyIndexAndCutRecords) {
   // No records, or only the first bytes of one (a writer appending): an area
   // of no messages. A whole record before a cut one is read.

@@ -19,6 +19,10 @@ struct JamTestMessage {
   bool has_subject = true;
   bool deleted_attribute = false;
   bool deleted_index = false;  // index record of all ones
+  // MSGID and REPLY subfields: "" gives the MSGID "2:5020/9999 <1000 + the
+  // message's position>" and no REPLY.
+  std::string msgid;
+  std::string reply;
 };
 
 inline void PutLe32At(std::string* bytes, std::size_t at, std::uint32_t v) {
@@ -56,7 +60,7 @@ struct JamTestImage {
 };
 
 // Headers in message order, each with a sender, the subject (when it has
-// one) and a MSGID subfield around it, so the subject is never first.
+// one), a MSGID and maybe a REPLY subfield, so the subject is never first.
 // header_order, when given, lists message positions in file order.
 inline JamTestImage BuildJamImage(const std::vector<JamTestMessage>& messages,
                                   std::uint32_t base_number = 1,
@@ -74,7 +78,10 @@ inline JamTestImage BuildJamImage(const std::vector<JamTestMessage>& messages,
     std::string subfields;
     AppendSubfield(&subfields, 2, "Sysop");
     if (m.has_subject) AppendSubfield(&subfields, 6, m.subject);
-    AppendSubfield(&subfields, 4, "2:5020/9999 " + std::to_string(1000 + i));
+    AppendSubfield(&subfields, 4,
+                   m.msgid.empty() ? "2:5020/9999 " + std::to_string(1000 + i)
+                                   : m.msgid);
+    if (!m.reply.empty()) AppendSubfield(&subfields, 5, m.reply);
     std::string header(76, '\0');
     header.replace(0, 4, std::string("JAM\0", 4));
     header[4] = 1;  // revision

@@ -15,6 +15,7 @@
 #include "linking/link_area.h"
 #include "linking/subject_key.h"
 #include "platform/file_handle.h"
+#include "platform/settings.h"
 #include "tests/support/test_support.h"
 #include "tools/jam_format.h"
 #include "tools/jam_writer.h"
@@ -26,12 +27,14 @@ namespace skeindo {
 namespace test {
 namespace {
 
+// Where a message hangs: its parent and its children, as places in the list
+// of live messages; -1 for no message, -2 for a link to something that is
+// not a live message of the area.
 struct Thread {
-  // Places in the list of live messages; -1 for no message, -2 for a link
-  // to something that is not a live message of the area.
-  long reply_to, first_reply;
+  long parent;
+  std::vector<long> children;
   bool operator==(const Thread& o) const {
-    return reply_to == o.reply_to && first_reply == o.first_reply;
+    return parent == o.parent && children == o.children;
   }
 };
 
@@ -55,14 +58,21 @@ TEST_F(JamPropertyTest, SameMessagesGetTheSameThreadsInBothFormats) {
     bool odd;
     unsigned link_length;
     bool fold;
+    bool trees;
   } cases[] = {
-      {"plain subjects", 3000, 300, 1, false, 15, false},
-      {"odd subjects, base number above 1", 3000, 40, 70001, true, 15, false},
-      {"odd subjects, link length 72, folding", 2000, 60, 3, true, 72, true},
-      {"odd subjects, link length 1", 1500, 30, 1, true, 1, false},
+      {"plain subjects", 3000, 300, 1, false, 15, false, false},
+      {"odd subjects, base number above 1", 3000, 40, 70001, true, 15, false,
+       false},
+      {"odd subjects, link length 72, folding", 2000, 60, 3, true, 72, true,
+       false},
+      {"odd subjects, link length 1", 1500, 30, 1, true, 1, false, false},
+      {"reply trees", 3000, 100, 1, false, 15, false, true},
+      {"reply trees, odd subjects, base number above 1", 2500, 30, 9000, true,
+       15, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    g_settings.ReplyTrees = c.trees;
     BuildSubjectKeyTable(c.fold);
     SetLinkRecordSize(static_cast<int>(c.link_length));
     RandomAreaOptions options;
@@ -73,6 +83,7 @@ TEST_F(JamPropertyTest, SameMessagesGetTheSameThreadsInBothFormats) {
     options.bogus_percent = 30;
     options.odd_subjects = c.odd;
     options.body_max = 30;
+    options.reply_trees = c.trees;
     std::vector<SquishMessage> all;
     AreaLayout unused;
     MakeRandomArea(options, &all, &unused);
@@ -82,6 +93,7 @@ TEST_F(JamPropertyTest, SameMessagesGetTheSameThreadsInBothFormats) {
     std::vector<SquishMessage> live;
     std::vector<SquishMessage> jam_messages = all;
     std::map<std::uint32_t, long> umsgid_place, number_place;
+    std::map<std::uint32_t, std::size_t> number_message;
     for (std::size_t i = 0; i < all.size(); ++i) {
       SquishMessage& j = jam_messages[i];
       if (i % 17 == 5) {
@@ -93,6 +105,7 @@ TEST_F(JamPropertyTest, SameMessagesGetTheSameThreadsInBothFormats) {
       umsgid_place[all[i].umsgid] = static_cast<long>(live.size());
       number_place[c.base_number + static_cast<std::uint32_t>(i)] =
           static_cast<long>(live.size());
+      number_message[c.base_number + static_cast<std::uint32_t>(i)] = i;
       live.push_back(all[i]);
     }
 
@@ -132,25 +145,48 @@ TEST_F(JamPropertyTest, SameMessagesGetTheSameThreadsInBothFormats) {
     EXPECT_EQ(total, live.size());
     EXPECT_GE(jam_changed, changed);
 
+    // Squish: ReplyTo and the reply slots (only the first without -m, up to
+    // nine with it). JAM: ReplyTo, Reply1st and the ReplyNext of each child
+    // after it, cut to nine to compare.
+    auto squish_thread = [&](std::size_t place) {
+      const std::size_t links =
+          squish.frame_offsets[place] + sq::kFrameHeaderSize;
+      Thread t = {PlaceOf(umsgid_place,
+                          sq::Get32(squish.data, links + sq::kMsgReplyTo)),
+                  {}};
+      for (std::size_t slot = 0; slot < (c.trees ? 9u : 1u); ++slot) {
+        const std::uint32_t id =
+            sq::Get32(squish.data, links + sq::kMsgReplies + 4 * slot);
+        if (id == 0) break;
+        t.children.push_back(PlaceOf(umsgid_place, id));
+      }
+      return t;
+    };
+    auto jam_header = [&](std::size_t message) {
+      return jam.header_offsets[message];
+    };
+    auto jam_thread = [&](std::size_t message) {
+      const std::uint32_t header = jam_header(message);
+      Thread t = {PlaceOf(number_place,
+                          sq::Get32(jam.header, header + jam::kHdrReplyTo)),
+                  {}};
+      std::uint32_t child = sq::Get32(jam.header, header + jam::kHdrReply1st);
+      while (child != 0 && t.children.size() < 9) {
+        t.children.push_back(PlaceOf(number_place, child));
+        auto found = number_message.find(child);
+        if (found == number_message.end()) break;
+        child = sq::Get32(jam.header,
+                          jam_header(found->second) + jam::kHdrReplyNext);
+      }
+      return t;
+    };
     long differing = 0;
     for (std::size_t i = 0, place = 0; i < all.size(); ++i) {
       if (jam_messages[i].deleted != JamDeleted::kNo) continue;
-      const std::uint32_t frame = squish.frame_offsets[place];
-      const std::uint32_t header = jam.header_offsets[i];
-      const Thread in_squish = {
-          PlaceOf(umsgid_place,
-                  sq::Get32(squish.data,
-                            frame + sq::kFrameHeaderSize + sq::kMsgReplyTo)),
-          PlaceOf(umsgid_place,
-                  sq::Get32(squish.data,
-                            frame + sq::kFrameHeaderSize + sq::kMsgReplies))};
-      const Thread in_jam = {
-          PlaceOf(number_place,
-                  sq::Get32(jam.header, header + jam::kHdrReplyTo)),
-          PlaceOf(number_place,
-                  sq::Get32(jam.header, header + jam::kHdrReply1st))};
-      if (!(in_squish == in_jam) ||
-          sq::Get32(jam.header, header + jam::kHdrReplyNext) != 0) {
+      const bool last_sibling_ok =
+          c.trees ||
+          sq::Get32(jam.header, jam_header(i) + jam::kHdrReplyNext) == 0;
+      if (!(squish_thread(place) == jam_thread(i)) || !last_sibling_ok) {
         ++differing;
       }
       ++place;
