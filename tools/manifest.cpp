@@ -100,7 +100,7 @@ std::string FillerText(std::size_t length, std::uint32_t seed) {
 }
 
 bool ReadManifest(std::istream& in, std::vector<SquishMessage>* messages,
-                  std::string* error) {
+                  std::string* error, std::size_t max_subject) {
   messages->clear();
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -123,8 +123,9 @@ bool ReadManifest(std::istream& in, std::vector<SquishMessage>* messages,
       *error = where + "bad escape in subject";
       return false;
     }
-    if (m.subject.size() > 72) {
-      *error = where + "subject longer than 72 bytes";
+    if (m.subject.size() > max_subject) {
+      *error = where + "subject longer than " + std::to_string(max_subject) +
+               " bytes";
       return false;
     }
     if (!ParseNumber(fields[2], 0xFFFFFFFFu, &v)) {

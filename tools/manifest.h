@@ -32,8 +32,10 @@ bool UnescapeBytes(const std::string& text, std::string* bytes);
 std::string FillerText(std::size_t length, std::uint32_t seed);
 
 // Reads a manifest. False with "line N: reason" on the first bad line.
+// Subjects may hold up to max_subject bytes (72 in a Squish area, more in a
+// JAM area).
 bool ReadManifest(std::istream& in, std::vector<SquishMessage>* messages,
-                  std::string* error);
+                  std::string* error, std::size_t max_subject = 72);
 
 // Writes messages as a manifest (subject without its NUL padding, no body
 // column).

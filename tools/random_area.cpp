@@ -221,4 +221,25 @@ void MakeRandomArea(const RandomAreaOptions& options,
                    options.gap_percent, messages, layout);
 }
 
+void MakeRandomJamState(std::uint32_t seed, std::uint32_t base_number,
+                        unsigned bogus_percent, unsigned deleted_percent,
+                        std::vector<SquishMessage>* messages) {
+  // A generator of its own, apart from the one that made the messages.
+  Random random(seed ^ 0x4A414D00u);
+  const auto n = static_cast<std::uint32_t>(messages->size());
+  for (SquishMessage& m : *messages) {
+    if (random.Percent(bogus_percent)) {
+      switch (random.Below(3)) {
+        case 0: m.reply_next = 0; break;
+        case 1: m.reply_next = base_number + random.Below(n); break;
+        default: m.reply_next = random.Below(0xFFFFFFFFu); break;
+      }
+    }
+    if (random.Percent(deleted_percent)) {
+      m.deleted = random.Percent(50) ? JamDeleted::kAttribute
+                                     : JamDeleted::kIndex;
+    }
+  }
+}
+
 }  // namespace skeindo

@@ -46,6 +46,15 @@ void MakeRandomLayout(std::uint32_t seed, bool shuffle, unsigned gap_percent,
 void MakeRandomArea(const RandomAreaOptions& options,
                     std::vector<SquishMessage>* messages, AreaLayout* layout);
 
+// What only a JAM area holds, for messages from any source: old ReplyNext
+// links (0, another message's number counted from base_number, or any value)
+// on bogus_percent of the messages, and deleted_percent of them deleted, half
+// by attribute and half by index record. Drawn from its own generator, so
+// the messages themselves stay those of the Squish area of the same seed.
+void MakeRandomJamState(std::uint32_t seed, std::uint32_t base_number,
+                        unsigned bogus_percent, unsigned deleted_percent,
+                        std::vector<SquishMessage>* messages);
+
 }  // namespace skeindo
 
 #endif  // SKEINDO_TOOLS_RANDOM_AREA_H_

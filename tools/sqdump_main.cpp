@@ -1,4 +1,5 @@
-// sqdump: shows the messages and threads of Squish areas. See kUsage.
+// sqdump: shows the messages and threads of Squish and JAM areas. See
+// kUsage.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "linking/subject_key.h"
+#include "tools/jam_reader.h"
 #include "tools/manifest.h"
 #include "tools/squish_reader.h"
 #include "tools/squish_writer.h"
@@ -14,6 +16,8 @@
 namespace {
 
 using skeindo::AreaMessage;
+using skeindo::JamArea;
+using skeindo::JamAreaMessage;
 using skeindo::SquishArea;
 
 const char kUsage[] =
@@ -43,8 +47,22 @@ const char kUsage[] =
     "outside the data file or has a bad frame id are shown as \"(bad "
     "frame)\".\n"
     "\n"
+    "JAM areas: a BASE ending in .JHR, .JDT, .JDX or .JLR (either case), or\n"
+    "one without a Squish data file whose BASE.JHR or BASE.jhr exists, is\n"
+    "read as a JAM area. Its table shows number, header offset, ReplyTo,\n"
+    "Reply1st, ReplyNext and subject (\"(deleted)\" for a message deleted\n"
+    "by its attribute or index record, \"(bad header)\" for a header\n"
+    "outside the file, unsigned or with subfields past its end); -T gives\n"
+    "the same columns. The thread view leaves deleted messages out, shows\n"
+    "message numbers in place of umsgids and counts a ReplyNext other than 0\n"
+    "as a difference from the subject chains; -m writes the number as the\n"
+    "umsgid column.\n"
+    "\n"
     "Exit status: 0 shown (with -c: area valid), 1 files unreadable (with -c:\n"
-    "problems found), 2 usage error.\n";
+    "problems found), 2 usage error.\n"
+    "\n"
+    "JAM(mbp) - Copyright 1993 Joaquim Homrighausen, Andrew Milner, Mats Birch,\n"
+    "Mats Wallin. ALL RIGHTS RESERVED.\n";
 
 int Usage(const char* why) {
   if (why != nullptr) std::fprintf(stderr, "sqdump: %s\n", why);
@@ -69,6 +87,29 @@ void PrintTsv(const SquishArea& area) {
   for (const AreaMessage& m : area.messages) {
     std::printf("%u\t%u\t%u\t%u\t%u\t%s\n", m.number, m.umsgid, m.frame_offset,
                 m.reply_to, m.first_reply, Shown(m).c_str());
+  }
+}
+
+std::string Shown(const JamAreaMessage& m) {
+  if (m.deleted_record) return "(deleted)";
+  if (!m.header_ok) return "(bad header)";
+  if (!m.Live()) return "(deleted)";
+  return skeindo::EscapeBytes(m.subject);
+}
+
+void PrintJamTable(const JamArea& area) {
+  std::printf("%7s %10s %10s %10s %10s  %s\n", "msg", "offset", "replyto",
+              "reply1st", "replynext", "subject");
+  for (const JamAreaMessage& m : area.messages) {
+    std::printf("%7u 0x%08X %10u %10u %10u  %s\n", m.number, m.header_offset,
+                m.reply_to, m.reply_1st, m.reply_next, Shown(m).c_str());
+  }
+}
+
+void PrintJamTsv(const JamArea& area) {
+  for (const JamAreaMessage& m : area.messages) {
+    std::printf("%u\t%u\t%u\t%u\t%u\t%s\n", m.number, m.header_offset,
+                m.reply_to, m.reply_1st, m.reply_next, Shown(m).c_str());
   }
 }
 
@@ -108,6 +149,37 @@ std::string BaseOf(const std::string& arg) {
   return arg;
 }
 
+// Whether arg ends in a JAM file extension, in either case.
+bool HasJamExtension(const std::string& arg) {
+  if (arg.size() <= 4 || arg[arg.size() - 4] != '.') return false;
+  std::string ext = arg.substr(arg.size() - 3);
+  for (char& c : ext) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return ext == "JHR" || ext == "JDT" || ext == "JDX" || ext == "JLR";
+}
+
+bool FileExists(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+struct Base {
+  std::string name;
+  bool jam = false;
+};
+
+Base BaseOfArgument(const std::string& arg) {
+  if (HasJamExtension(arg)) return {arg.substr(0, arg.size() - 4), true};
+  const std::string base = BaseOf(arg);
+  const bool jam = base == arg && !FileExists(base + ".SQD") &&
+                   !FileExists(base + ".sqd") &&
+                   skeindo::JamAreaExists(base);
+  return {base, jam};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,7 +193,7 @@ int main(int argc, char** argv) {
   bool tsv = false;
   bool fold_russian = false;
   unsigned link_length = 15;
-  std::vector<std::string> bases;
+  std::vector<Base> bases;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
@@ -147,7 +219,7 @@ int main(int argc, char** argv) {
     } else if (!arg.empty() && arg[0] == '-') {
       return Usage(("unknown option " + arg).c_str());
     } else {
-      bases.push_back(BaseOf(arg));
+      bases.push_back(BaseOfArgument(arg));
     }
   }
   if (bases.empty()) return Usage("no BASE given");
@@ -157,14 +229,36 @@ int main(int argc, char** argv) {
 
   int status = 0;
   for (std::size_t b = 0; b < bases.size(); ++b) {
-    const std::string& base = bases[b];
+    const std::string& base = bases[b].name;
     SquishArea area;
+    JamArea jam;
     std::string error;
-    if (!skeindo::ReadSquishArea(base, &area, &error)) {
+    const bool read = bases[b].jam
+                          ? skeindo::ReadJamArea(base, &jam, &error)
+                          : skeindo::ReadSquishArea(base, &area, &error);
+    if (!read) {
       std::fflush(stdout);
       std::fprintf(stderr, "sqdump: %s\n", error.c_str());
       status = 1;
       continue;
+    }
+    if (bases[b].jam) {
+      if (mode == Mode::kTable) {
+        if (tsv) {
+          PrintJamTsv(jam);
+        } else {
+          PrintJamTable(jam);
+        }
+        continue;
+      }
+      if (mode == Mode::kCheck) {
+        const std::vector<std::string> problems = skeindo::CheckJamArea(jam);
+        for (const std::string& p : problems) std::printf("%s\n", p.c_str());
+        if (!problems.empty()) return 1;
+        std::printf("%s: %u messages, valid\n", base.c_str(), jam.active);
+        continue;
+      }
+      area = skeindo::JamAsSquishArea(jam);
     }
     switch (mode) {
       case Mode::kTable:

@@ -1,4 +1,4 @@
-// sqgen: writes a valid Squish area from a manifest or from random
+// sqgen: writes a valid Squish or JAM area from a manifest or from random
 // parameters. See kUsage.
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/jam_writer.h"
 #include "tools/manifest.h"
 #include "tools/random_area.h"
 #include "tools/squish_writer.h"
@@ -16,7 +17,9 @@ namespace {
 
 const char kUsage[] =
     "usage: sqgen [options] BASE\n"
-    "Writes a valid Squish area: BASE.SQD (data file) and BASE.SQI (index).\n"
+    "Writes a valid Squish area: BASE.SQD (data file) and BASE.SQI (index);\n"
+    "with -F jam a JAM area: BASE.JHR (headers), BASE.JDT (texts), BASE.JDX\n"
+    "(index) and an empty BASE.JLR (last-read).\n"
     "\n"
     "Messages from a manifest:\n"
     "  -m FILE, --manifest=FILE   read the messages from FILE (\"-\": standard\n"
@@ -41,8 +44,23 @@ const char kUsage[] =
     "  -g PCT, --gaps=PCT     frames preceded by a free frame (default 0)\n"
     "  -w FILE, --write-manifest=FILE  also write the messages as a manifest\n"
     "  -h, --help             this text\n"
+    "Format:\n"
+    "  -F FMT, --format=FMT   squish (default) or jam. The same options and\n"
+    "                         seed give the same messages in either format;\n"
+    "                         in a JAM area reply-to and first-reply are\n"
+    "                         ReplyTo and Reply1st, kludges are subfields\n"
+    "  -N N, --base-number=N  JAM: number of the first message (default 1)\n"
+    "  -D PCT, --deleted=PCT  JAM: messages deleted, half by their attribute,\n"
+    "                         half by an index record of all ones (default 0)\n"
+    "  JAM areas also get stale ReplyNext links in --bogus of the messages;\n"
+    "  their manifest subjects may be longer than 72 bytes.\n"
     "\n"
-    "Exit status: 0 written, 1 bad manifest or write failure, 2 usage error.\n";
+    "Exit status: 0 written, 1 bad manifest or write failure, 2 usage error.\n"
+    "\n"
+    "JAM(mbp) - Copyright 1993 Joaquim Homrighausen, Andrew Milner, Mats Birch,\n"
+    "Mats Wallin. ALL RIGHTS RESERVED.\n";
+
+constexpr std::size_t kMaxJamSubject = 65535;
 
 int Usage(const char* why) {
   if (why != nullptr) std::fprintf(stderr, "sqgen: %s\n", why);
@@ -88,6 +106,10 @@ int main(int argc, char** argv) {
   std::string manifest_path, write_manifest_path, base;
   bool shuffle = false;
   unsigned gaps = 0;
+  bool jam_format = false;
+  JamOptions jam_options;
+  unsigned deleted = 0;
+  bool jam_only = false;  // -N or -D given
 
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -151,6 +173,21 @@ int main(int argc, char** argv) {
       }
     } else if (name == "-g" || name == "--gaps") {
       if (!take(&v) || !ParsePercent(v, &gaps)) return Usage("bad gap share");
+    } else if (name == "-F" || name == "--format") {
+      if (!take(&v) || (v != "squish" && v != "jam")) {
+        return Usage("format is squish or jam");
+      }
+      jam_format = v == "jam";
+    } else if (name == "-N" || name == "--base-number") {
+      if (!take(&v) || !ParseUnsigned(v, &jam_options.base_number)) {
+        return Usage("bad base number");
+      }
+      jam_only = true;
+    } else if (name == "-D" || name == "--deleted") {
+      if (!take(&v) || !ParsePercent(v, &deleted)) {
+        return Usage("bad deleted share");
+      }
+      jam_only = true;
     } else if (name == "-B" || name == "--body") {
       if (!take(&v) || !ParseRange(v, &options.body_min, &options.body_max)) {
         return Usage("bad body range");
@@ -160,21 +197,24 @@ int main(int argc, char** argv) {
     }
   }
   if (base.empty()) return Usage("no BASE given");
+  if (jam_only && !jam_format) return Usage("-N and -D need -F jam");
 
   std::vector<SquishMessage> messages;
   AreaLayout layout;
+  // JAM keeps the subject in a subfield of its own length.
+  const std::size_t max_subject = jam_format ? kMaxJamSubject : 72;
   if (!manifest_path.empty()) {
     std::string error;
     bool ok = false;
     if (manifest_path == "-") {
-      ok = ReadManifest(std::cin, &messages, &error);
+      ok = ReadManifest(std::cin, &messages, &error, max_subject);
     } else {
       std::ifstream in(manifest_path, std::ios::binary);
       if (!in) {
         std::fprintf(stderr, "sqgen: cannot open %s\n", manifest_path.c_str());
         return 1;
       }
-      ok = ReadManifest(in, &messages, &error);
+      ok = ReadManifest(in, &messages, &error, max_subject);
     }
     if (!ok) {
       std::fprintf(stderr, "sqgen: %s: %s\n", manifest_path.c_str(),
@@ -189,7 +229,16 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  if (!WriteSquishArea(base, messages, layout, nullptr, &error)) {
+  bool written = false;
+  if (jam_format) {
+    MakeRandomJamState(options.seed, jam_options.base_number,
+                       manifest_path.empty() ? options.bogus_percent : 0,
+                       deleted, &messages);
+    written = WriteJamArea(base, messages, layout, jam_options, nullptr, &error);
+  } else {
+    written = WriteSquishArea(base, messages, layout, nullptr, &error);
+  }
+  if (!written) {
     std::fprintf(stderr, "sqgen: %s\n", error.c_str());
     return 1;
   }

@@ -21,6 +21,9 @@ struct AreaMessage {
   std::uint32_t reply_to = 0;
   std::uint32_t first_reply = 0;
   std::uint32_t header_umsgid = 0;  // the message header's own copy
+  // JAM areas seen through the Squish view (see jam_reader.h): the
+  // ReplyNext link, which the subject chains set to 0. Always 0 for Squish.
+  std::uint32_t reply_next = 0;
 };
 
 struct SquishArea {

@@ -126,7 +126,8 @@ ThreadView BuildThreadView(const SquishArea& area, unsigned link_length,
       const AreaMessage& m = area.messages[i];
       line.differs =
           m.frame_ok && (m.reply_to != view.subject.reply_to[i] ||
-                         m.first_reply != view.subject.first_reply[i]);
+                         m.first_reply != view.subject.first_reply[i] ||
+                         m.reply_next != 0);
       view.lines.push_back(line);
       view.totals.longest = std::max(view.totals.longest, depth + 1);
       for (auto c = children[i].rbegin(); c != children[i].rend(); ++c) {
