@@ -2,6 +2,7 @@
 #include "platform/os.h"
 
 int main(int argc, char** argv) {
+  skeindo::PrepareProcess();
   skeindo::SetProgramArguments(argc, argv);
   return skeindo::RunSkeindo(argc, argv);
 }

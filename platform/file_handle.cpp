@@ -13,8 +13,8 @@ void FileHandle::Close() {
 
 MappedFile::~MappedFile() { Release(); }
 
-bool MappedFile::Map() {
-  return g_os.map_file(handle, &mapping, &view, &length);
+bool MappedFile::Map(FileAccess access) {
+  return g_os.map_file(handle, access, &mapping, &view, &length);
 }
 
 void MappedFile::ReleaseMapping() {

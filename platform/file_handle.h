@@ -29,9 +29,11 @@ class MappedFile : public FileHandle {
  public:
   ~MappedFile() override;
 
-  // Maps the open file whole, read/write. False when the file is empty or
-  // the mapping or view cannot be made; nothing more is held then.
-  [[nodiscard]] bool Map();
+  // Maps the open file whole, read/write or read-only (then the file may be
+  // open for reading only, and writes through the view fault). False when
+  // the file is empty or the mapping or view cannot be made; nothing more is
+  // held then.
+  [[nodiscard]] bool Map(FileAccess access = FileAccess::kReadWrite);
   // Unmaps the view and closes the mapping; the file stays open.
   void ReleaseMapping();
   // ReleaseMapping(), then Close().

@@ -31,7 +31,7 @@ constexpr std::uint32_t kErrorLockViolation = 33;
 constexpr std::uint32_t kErrorAlreadyExists = 183;
 
 enum class FileAccess {
-  kRead,       // read only; no lock is taken
+  kRead,       // read only; others may read but not write meanwhile
   kReadWrite,  // read and write; others may read but not write meanwhile
 };
 
@@ -44,9 +44,14 @@ struct LocalTime {
 enum class GuardResult { kOk, kFault };
 
 struct OsCalls {
-  // Opens an existing file for sequential scan with the access given, sharing
-  // reading only. Returns 0 and stores the handle, or returns the error code
-  // and leaves *handle untouched. One attempt, no retry.
+  // Opens an existing regular file for sequential scan with the access given,
+  // sharing reading only: a read-only open fails with 32 while another
+  // process writes the file (POSIX: holds an fcntl write lock on it), a
+  // read/write open also while another process reads it that way. Never
+  // waits: anything but a regular file (folder, FIFO, device, socket) is
+  // refused (Windows: 5 for a folder, 1 for a device or pipe; POSIX: 21 for a
+  // folder, 6 for the others). Returns 0 and stores the handle, or returns
+  // the error code and leaves *handle untouched. One attempt, no retry.
   std::uint32_t (*open_file)(const char* path, FileAccess access,
                              OsHandle* handle);
   // Reads up to `size` bytes at the current position. True with *got bytes
@@ -57,11 +62,13 @@ struct OsCalls {
   void (*close_handle)(OsHandle handle);
   // Deletes a file; true on success.
   bool (*delete_file)(const char* path);
-  // Maps the whole file read/write (shared: writes reach the file). True with
-  // the mapping handle, the view and its length; false when the file is
-  // empty or the mapping or the view cannot be made (nothing is left open).
-  bool (*map_file)(OsHandle file, OsHandle* mapping, void** view,
-                   std::size_t* length);
+  // Maps the whole file, shared: with kReadWrite writes through the view
+  // reach the file (the file must be open for writing); with kRead the view
+  // is read-only and a write through it faults. True with the mapping
+  // handle, the view and its length; false when the file is empty or the
+  // mapping or the view cannot be made (nothing is left open).
+  bool (*map_file)(OsHandle file, FileAccess access, OsHandle* mapping,
+                   void** view, std::size_t* length);
   // Unmaps a view made by map_file; the result is not examined.
   void (*unmap_view)(void* view, std::size_t length);
   // Sets the file's last-write time to now (UTC), access time unchanged.
@@ -111,6 +118,14 @@ const OsCalls& RealOsCalls();
 
 // Puts the real table back into g_os.
 void ResetOsCalls();
+
+// Called once by the program entry before anything else. A console reader
+// that goes away (a pager quit, "skeindo | head", a logger that stops) must
+// not end the run: on POSIX SIGPIPE is ignored, so a console write just
+// fails, and failed console writes are ignored like every console result.
+// Area commands still start with SIGPIPE at its default action. Nothing to
+// do on Windows, where such a write only fails.
+void PrepareProcess();
 
 // POSIX programs get their arguments already split; the raw command line is
 // rebuilt from them by the Windows command-line rules (see raw_command_line).

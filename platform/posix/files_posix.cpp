@@ -3,8 +3,17 @@
 // A read/write open takes a non-blocking exclusive fcntl lock over the whole
 // file, the POSIX counterpart of opening with "share read": programs that lock
 // the data file the usual way (a write lock on byte 0) and Skeindo exclude
-// each other, while plain readers are not disturbed. A conflict is reported as
-// a sharing violation (32) so the retry policy is the same everywhere.
+// each other, while plain readers are not disturbed. A read-only open takes a
+// shared lock the same way, the counterpart of a reader that shares reading
+// only: it coexists with other readers but not with a writer's lock. A
+// conflict is reported as a sharing violation (32) so the retry policy is the
+// same everywhere.
+//
+// Only regular files are opened. The open itself does not block (O_NONBLOCK),
+// so a FIFO without a writer cannot hang the run, and anything that is not a
+// regular file is refused: a folder with EISDIR (21), a FIFO, device or
+// socket with ENXIO (6). A device such as /dev/zero would otherwise be read
+// for ever.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -18,35 +27,51 @@
 namespace skeindo {
 namespace posix {
 
-std::uint32_t OpenFile(const char* path, FileAccess access, OsHandle* handle) {
-  const int flags = (access == FileAccess::kReadWrite ? O_RDWR : O_RDONLY) |
-                    O_CLOEXEC;
-  const int fd = ::open(path, flags);
-  if (fd < 0) return static_cast<std::uint32_t>(errno);
-  // A folder opens for reading here but never on Windows: refuse it too.
+namespace {
+
+// 0 when the open descriptor is a regular file, else the code it is refused
+// with.
+int RegularFileCheck(int fd) {
   struct stat st;
-  int refused = 0;
-  if (::fstat(fd, &st) != 0) {
-    refused = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    refused = EISDIR;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (S_ISREG(st.st_mode)) return 0;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return ENXIO;
+}
+
+// A whole-file lock of the given type (F_RDLCK or F_WRLCK), not waiting.
+// 0, or the code to report: 32 when another process holds a conflicting lock.
+int LockWholeFile(int fd, short type) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end of the file, however long it grows
+  if (::fcntl(fd, F_SETLK, &lock) == 0) return 0;
+  const int code = errno;
+  if (code == EACCES || code == EAGAIN) return kErrorSharingViolation;
+  return code;
+}
+
+}  // namespace
+
+std::uint32_t OpenFile(const char* path, FileAccess access, OsHandle* handle) {
+  const bool write = access == FileAccess::kReadWrite;
+  const int fd =
+      ::open(path, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return static_cast<std::uint32_t>(errno);
+  int refused = RegularFileCheck(fd);
+  if (refused == 0) refused = LockWholeFile(fd, write ? F_WRLCK : F_RDLCK);
+  // Reads of a regular file never wait anyway; the flag goes for clarity.
+  if (refused == 0) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      refused = errno;
+    }
   }
   if (refused != 0) {
     ::close(fd);
     return static_cast<std::uint32_t>(refused);
-  }
-  if (access == FileAccess::kReadWrite) {
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;  // to the end of the file, however long it grows
-    if (::fcntl(fd, F_SETLK, &lock) != 0) {
-      const int code = errno;
-      ::close(fd);
-      if (code == EACCES || code == EAGAIN) return kErrorSharingViolation;
-      return static_cast<std::uint32_t>(code);
-    }
   }
   // The counterpart of FILE_FLAG_SEQUENTIAL_SCAN; only a hint.
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -70,14 +95,16 @@ void CloseHandle(OsHandle handle) { ::close(static_cast<int>(handle)); }
 
 bool DeleteFile(const char* path) { return ::unlink(path) == 0; }
 
-bool MapFile(OsHandle file, OsHandle* mapping, void** view,
+bool MapFile(OsHandle file, FileAccess access, OsHandle* mapping, void** view,
              std::size_t* length) {
   struct stat st;
   if (::fstat(static_cast<int>(file), &st) != 0 || st.st_size <= 0) {
     return false;
   }
   const auto size = static_cast<std::size_t>(st.st_size);
-  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED,
+  const int protection =
+      access == FileAccess::kReadWrite ? PROT_READ | PROT_WRITE : PROT_READ;
+  void* p = ::mmap(nullptr, size, protection, MAP_SHARED,
                    static_cast<int>(file), 0);
   if (p == MAP_FAILED) return false;
   // mmap keeps no handle of its own; the view is all there is to release.

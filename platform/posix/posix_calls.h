@@ -16,7 +16,7 @@ bool ReadFile(OsHandle file, void* buffer, std::uint32_t size,
               std::uint32_t* got);
 void CloseHandle(OsHandle handle);
 bool DeleteFile(const char* path);
-bool MapFile(OsHandle file, OsHandle* mapping, void** view,
+bool MapFile(OsHandle file, FileAccess access, OsHandle* mapping, void** view,
              std::size_t* length);
 void UnmapView(void* view, std::size_t length);
 void SetWriteTimeNow(OsHandle file);

@@ -30,6 +30,8 @@ void OnBusError(int) {
 
 }  // namespace
 
+void PrepareProcess() { signal(SIGPIPE, SIG_IGN); }
+
 void SetProgramArguments(int argc, char** argv) {
   g_raw_command_line.clear();
   for (int i = 0; i < argc; ++i) {

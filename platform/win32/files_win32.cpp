@@ -26,6 +26,13 @@ std::uint32_t OpenExisting(const char* path, FileAccess access,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
                                   nullptr);
   if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  // A folder is refused by CreateFileA itself (5). Devices such as NUL, CON
+  // or a serial port, and pipes, open like files but would be read for ever
+  // or block: only disk files are taken.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return ERROR_INVALID_FUNCTION;
+  }
   *handle = FromHandle(file);
   return 0;
 }
@@ -42,19 +49,21 @@ void CloseAny(OsHandle handle) { CloseHandle(ToHandle(handle)); }
 
 bool DeletePath(const char* path) { return DeleteFileA(path) != 0; }
 
-bool MapWhole(OsHandle file, OsHandle* mapping, void** view,
-              std::size_t* length) {
+bool MapWhole(OsHandle file, FileAccess access, OsHandle* mapping,
+              void** view, std::size_t* length) {
   // The view covers the whole file; its length is the file's size now.
   LARGE_INTEGER size;
   if (!GetFileSizeEx(ToHandle(file), &size) || size.QuadPart <= 0) {
     return false;
   }
+  const bool write = access == FileAccess::kReadWrite;
   // Maximum size 0 and 0: the file's current size. An empty file cannot be
   // mapped, which the size test above already ruled out.
-  const HANDLE map = CreateFileMappingA(ToHandle(file), nullptr, PAGE_READWRITE,
-                                        0, 0, nullptr);
+  const HANDLE map =
+      CreateFileMappingA(ToHandle(file), nullptr,
+                         write ? PAGE_READWRITE : PAGE_READONLY, 0, 0, nullptr);
   if (map == nullptr) return false;
-  void* p = MapViewOfFile(map, FILE_MAP_WRITE, 0, 0, 0);
+  void* p = MapViewOfFile(map, write ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0, 0);
   if (p == nullptr) {
     CloseHandle(map);
     return false;

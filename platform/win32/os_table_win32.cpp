@@ -16,6 +16,9 @@ const OsCalls& RealOsCalls() {
 
 bool SlashStartsOption() { return true; }
 
+// A write to a console pipe whose reader has gone only fails here.
+void PrepareProcess() {}
+
 // Windows hands every program its command line as typed (GetCommandLineA);
 // there is nothing to rebuild.
 void SetProgramArguments(int, char**) {}

@@ -20,8 +20,8 @@ bool ReadBytes(OsHandle file, void* buffer, std::uint32_t size,
                std::uint32_t* got);
 void CloseAny(OsHandle handle);
 bool DeletePath(const char* path);
-bool MapWhole(OsHandle file, OsHandle* mapping, void** view,
-              std::size_t* length);
+bool MapWhole(OsHandle file, FileAccess access, OsHandle* mapping,
+              void** view, std::size_t* length);
 void UnmapWhole(void* view, std::size_t length);
 void StampWriteTime(OsHandle file);
 void ReadLocalTime(LocalTime* now);

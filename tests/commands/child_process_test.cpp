@@ -67,6 +67,10 @@ TEST_F(ChildProcessTest, LogsTheExitCodeAsSigned32Bits) {
     EXPECT_EQ(ExitLine(), "The command has exited with code 1");
     EXPECT_TRUE(Run(exit_with + " abort"));
     EXPECT_EQ(ExitLine(), "The command has exited with code 134");
+    // Skeindo ignores SIGPIPE for itself; its commands get the default back.
+    PrepareProcess();
+    EXPECT_TRUE(Run(exit_with + " sigpipe"));
+    EXPECT_EQ(ExitLine(), "The command has exited with code 141");
   }
   EXPECT_EQ(test::OsFixture::console(), "");
 }

@@ -90,6 +90,58 @@ TEST(FilesTest, StampsTheLastWriteTimeThroughTheOpenHandle) {
   EXPECT_GT(fs::last_write_time(path), old_time + std::chrono::hours(47));
 }
 
+// Only regular files open, and nothing waits: a FIFO without a writer, a
+// device that reads for ever and a folder are refused with codes of their
+// own.
+TEST(FilesTest, RefusesWhatIsNotARegularFile) {
+  test::ScopedTempDir dir;
+  const bool windows = test::WindowsBuild();
+  struct Case {
+    std::string label;
+    std::string path;
+    std::uint32_t code;
+  };
+  std::vector<Case> cases = {
+      {"folder", dir.path(), windows ? 5u : 21u},
+      {"device", test::DeviceName(), windows ? 1u : 6u},
+  };
+  const std::string fifo = dir.Join("fifo");
+  if (test::MakeFifo(fifo)) cases.push_back({"FIFO", fifo, 6u});
+  for (const Case& c : cases) {
+    for (FileAccess access : {FileAccess::kRead, FileAccess::kReadWrite}) {
+      SCOPED_TRACE(c.label + (access == FileAccess::kRead ? " read" : " write"));
+      OsHandle handle = kInvalidHandle;
+      EXPECT_EQ(g_os.open_file(c.path.c_str(), access, &handle), c.code);
+      EXPECT_EQ(handle, kInvalidHandle);
+    }
+  }
+}
+
+void WriteFirstByte(void* view) { static_cast<std::uint8_t*>(view)[0] = 'X'; }
+
+// A dry run maps its bases read-only: reading works, a write faults and
+// reaches nothing.
+TEST(FilesTest, ReadOnlyMappingCannotWrite) {
+  test::ScopedTempDir dir;
+  const std::string path = dir.Join("AREA.SQD");
+  test::WriteFileBytes(path, "0123456789");
+  MappedFile area;
+  ASSERT_EQ(OpenWithRetry(path.c_str(), FileAccess::kRead, &area), 0u);
+  ASSERT_TRUE(area.Map(FileAccess::kRead));
+  ASSERT_EQ(area.length, 10u);
+  EXPECT_EQ(area.data()[9], '9');
+  if (test::WindowsBuild()) {
+    // An access violation, which the guard catches there.
+    EXPECT_EQ(g_os.guard_memory_faults(WriteFirstByte, area.view),
+              GuardResult::kFault);
+  } else {
+    // SIGSEGV, which the guard leaves alone: the process ends.
+    EXPECT_DEATH(WriteFirstByte(area.view), "");
+  }
+  area.Release();
+  EXPECT_EQ(test::ReadFileBytes(path), "0123456789");
+}
+
 // The order of release matters to the OS: view, then mapping, then file.
 std::vector<std::string> g_released;
 void RecordUnmap(void*, std::size_t) { g_released.push_back("view"); }

@@ -150,16 +150,20 @@ TEST_F(HeldFileTest, OpensOnceTheOtherProcessLetsGo) {
   EXPECT_EQ(g_real_waits, 3);
 }
 
+// A writer keeps readers out too: a read-only open shares reading only.
 TEST_F(HeldFileTest, FailsWithSharingViolationWhileHeldThroughout) {
   OsFixture os;
-  g_real_opens = g_real_waits = 0;
-  g_os.open_file = CountingOpen;
-  g_os.sleep_ms = CountingSleep;
-  FileHandle file;
-  EXPECT_EQ(OpenWithRetry(data_.c_str(), FileAccess::kReadWrite, &file), 32u);
-  EXPECT_FALSE(file.IsOpen());
-  EXPECT_EQ(g_real_opens, 7);
-  EXPECT_EQ(g_real_waits, 6);
+  for (FileAccess access : {FileAccess::kReadWrite, FileAccess::kRead}) {
+    SCOPED_TRACE(access == FileAccess::kRead ? "read only" : "read/write");
+    g_real_opens = g_real_waits = 0;
+    g_os.open_file = CountingOpen;
+    g_os.sleep_ms = CountingSleep;
+    FileHandle file;
+    EXPECT_EQ(OpenWithRetry(data_.c_str(), access, &file), 32u);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(g_real_opens, 7);
+    EXPECT_EQ(g_real_waits, 6);
+  }
 }
 
 }  // namespace

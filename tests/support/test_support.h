@@ -77,6 +77,23 @@ ProgramResult RunProgram(const std::string& program,
                          const std::vector<std::string>& args,
                          const std::string& cwd);
 
+// Runs a program whose standard output and standard error are a pipe that
+// nobody reads: its read end is closed before the program starts, as when
+// the reader of "skeindo | head -c 0" has gone. Returns the exit code (on
+// POSIX 128 + the signal number when a signal ended it); no output.
+int RunProgramReaderGone(const std::string& program,
+                         const std::vector<std::string>& args,
+                         const std::string& cwd);
+
+// Special files: a FIFO made at path (false where the platform keeps none in
+// the file system, Windows), and the name of a device that is no regular
+// file ("/dev/zero", which reads for ever, on POSIX; "NUL" on Windows).
+bool MakeFifo(const std::string& path);
+std::string DeviceName();
+
+// True in the Windows build (tests then run under Windows or Wine).
+bool WindowsBuild();
+
 // A program started without waiting for it; its output goes to ours.
 using StartedProgram = std::intptr_t;
 constexpr StartedProgram kNoProgram = -1;

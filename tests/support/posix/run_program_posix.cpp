@@ -74,6 +74,17 @@ ProgramResult RunProgram(const std::string& program,
   return result;
 }
 
+int RunProgramReaderGone(const std::string& program,
+                         const std::vector<std::string>& args,
+                         const std::string& cwd) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return -1;
+  close(pipe_fds[0]);
+  const StartedProgram child = Spawn(program, args, cwd, pipe_fds[1], -1);
+  close(pipe_fds[1]);
+  return WaitProgram(child);
+}
+
 StartedProgram StartProgram(const std::string& program,
                             const std::vector<std::string>& args,
                             const std::string& cwd) {

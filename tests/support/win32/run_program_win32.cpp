@@ -92,6 +92,22 @@ ProgramResult RunProgram(const std::string& program,
   return result;
 }
 
+int RunProgramReaderGone(const std::string& program,
+                         const std::vector<std::string>& args,
+                         const std::string& cwd) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return -1;
+  CloseHandle(read_end);
+  PROCESS_INFORMATION child;
+  const bool started = Start(program, args, cwd, write_end, &child);
+  CloseHandle(write_end);
+  if (!started) return -1;
+  CloseHandle(child.hThread);
+  return WaitAndClose(child);
+}
+
 StartedProgram StartProgram(const std::string& program,
                             const std::vector<std::string>& args,
                             const std::string& cwd) {
