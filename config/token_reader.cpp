@@ -48,6 +48,62 @@ void InitTokenTable() {
   SetCell(kBeforeToken, kEndOfInputColumn, kEndInput);
 }
 
+namespace {
+
+// The UTF-8 byte-order mark some editors (Notepad) put at the start of a
+// text file. It is no part of the text.
+constexpr std::uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+constexpr std::size_t kMarkSize = sizeof kByteOrderMark;
+
+bool StartsLikeMark(const std::uint8_t* bytes, std::size_t size) {
+  return std::memcmp(bytes, kByteOrderMark, size < kMarkSize ? size : kMarkSize) == 0;
+}
+
+}  // namespace
+
+bool TokenReader::ReadBlock() {
+  if (pending_status != 0) {
+    status = pending_status;
+    return false;
+  }
+  std::uint32_t got = 0;
+  if (!g_os.read_file(handle, buffer, kTokenBlockSize, &got)) {
+    status = 3;
+    return false;
+  }
+  if (got == 0) {
+    status = 1;
+    return false;
+  }
+  std::size_t have = got < kTokenBlockSize ? got : kTokenBlockSize;
+  next = buffer;
+  if (at_start) {
+    at_start = false;
+    // A short first read may stop inside the mark: top the block up until
+    // the mark is whole or cannot be. The end met meanwhile takes effect
+    // once the bytes read are handed out.
+    while (have < kMarkSize && StartsLikeMark(buffer, have)) {
+      std::uint32_t more = 0;
+      if (!g_os.read_file(handle, buffer + have,
+                          static_cast<std::uint32_t>(kTokenBlockSize - have),
+                          &more)) {
+        pending_status = 3;
+        break;
+      }
+      if (more == 0) {
+        pending_status = 1;
+        break;
+      }
+      have += more < kTokenBlockSize - have ? more : kTokenBlockSize - have;
+    }
+    if (have >= kMarkSize && StartsLikeMark(buffer, have)) next += kMarkSize;
+  }
+  end = buffer + have;
+  // A file (or first block) of the mark alone: go on to what follows.
+  if (next == end) return ReadBlock();
+  return true;
+}
+
 int TokenReader::NextToken(char* out, int capacity) {
   if (status != 0) return 0;
   int row = kBeforeToken;
@@ -55,21 +111,10 @@ int TokenReader::NextToken(char* out, int capacity) {
   char* write = out;
   for (;;) {
     int symbol;
-    if (next < end) {
+    if (next < end || ReadBlock()) {
       symbol = *next++;
     } else {
-      std::uint32_t got = 0;
-      if (!g_os.read_file(handle, buffer, kTokenBlockSize, &got)) {
-        status = 3;
-        symbol = kEndOfInputColumn;
-      } else if (got == 0) {
-        status = 1;
-        symbol = kEndOfInputColumn;
-      } else {
-        next = buffer;
-        end = buffer + (got < kTokenBlockSize ? got : kTokenBlockSize);
-        symbol = *next++;
-      }
+      symbol = kEndOfInputColumn;
     }
     const std::uint8_t code = TokenTable[row][symbol];
     row = code;

@@ -29,7 +29,8 @@ extern std::uint8_t TokenTable[kTokenRows][kTokenColumns];
 void InitTokenTable();
 
 // Reads the file opened into its handle (by the owner, via OpenWithRetry) in
-// 4096-byte blocks.
+// 4096-byte blocks. A UTF-8 byte-order mark (EF BB BF) at the very start of
+// the file is passed over.
 class TokenReader : public FileHandle {
  public:
   // Stores the next token of the current line in buffer (capacity >= 2) as a
@@ -43,6 +44,17 @@ class TokenReader : public FileHandle {
   // 0 while input remains; 1 at end of file; 3 after a read error. Owners
   // loop while bit 0 is clear.
   std::uint8_t status = 0;
+
+ private:
+  // Reads the next block into buffer and sets next and end, passing over a
+  // byte-order mark at the start of the file. False when no input is left;
+  // status is set then.
+  bool ReadBlock();
+
+  bool at_start = true;  // no block read yet
+  // The end (1) or read error (3) met while the first block was topped up;
+  // it becomes status when the block has been handed out.
+  std::uint8_t pending_status = 0;
 };
 
 }  // namespace skeindo

@@ -50,7 +50,7 @@ void WriteLog(int level, const char* text, bool with_prefix) {
     char failed[kMaxLogPath + 1];
     std::memcpy(failed, g_settings.LogPath, sizeof failed);
     g_settings.LogPath[0] = '\0';
-    Report(1, "! Cannot open log file: %s", failed);
+    Report(1, "! Cannot open log file: %s\n", failed);
     return;
   }
   if (g_settings.FirstLogWrite) {

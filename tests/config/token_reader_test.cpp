@@ -155,6 +155,47 @@ TEST_F(TokenReaderTest, ReadErrorEndsInputLikeEndOfFile) {
   EXPECT_EQ(status_, 3);
 }
 
+// A UTF-8 byte-order mark at the very start is passed over, also when the
+// reads cut it up; anywhere else, or incomplete, its bytes are token bytes.
+TEST_F(TokenReaderTest, PassesOverAByteOrderMarkAtTheStart) {
+  struct Case {
+    const char* label;
+    std::string input;
+    std::size_t chunk;
+    std::size_t fail_at;
+    std::string tokens;
+    int status;
+  } cases[] = {
+      {"mark, then a line", "\xEF\xBB\xBFLogLevel 5\n", 4096,
+       std::string::npos, "[LogLevel][5]||", 1},
+      {"mark cut by reads of 1", "\xEF\xBB\xBF" "a b", 1, std::string::npos,
+       "[a][b]|", 1},
+      {"mark cut by reads of 2", "\xEF\xBB\xBF" "a", 2, std::string::npos,
+       "[a]|", 1},
+      {"mark alone", "\xEF\xBB\xBF", 4096, std::string::npos, "|", 1},
+      {"mark and a line end", "\xEF\xBB\xBF\nx", 4096, std::string::npos,
+       "|[x]|", 1},
+      {"incomplete mark at the end", "\xEF\xBB", 1, std::string::npos,
+       "[\xEF\xBB]|", 1},
+      {"read error inside the mark", "\xEF\xBB\xBF", 1, 2, "[\xEF\xBB]|", 3},
+      {"other bytes", "\xEF\xBBx", 4096, std::string::npos, "[\xEF\xBBx]|",
+       1},
+      {"second line", "a\n\xEF\xBB\xBF" "b", 4096, std::string::npos,
+       "[a]|[\xEF\xBB\xBF" "b]|", 1},
+      {"blank before the mark", " \xEF\xBB\xBF", 4096, std::string::npos,
+       "[\xEF\xBB\xBF]|", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    file_ = FakeFile();
+    file_.source = c.input;
+    file_.chunk = c.chunk;
+    file_.fail_at = c.fail_at;
+    EXPECT_EQ(Transcript(), c.tokens);
+    EXPECT_EQ(status_, c.status);
+  }
+}
+
 TEST_F(TokenReaderTest, StoresNulLikeAnyByte) {
   file_.source = std::string("a\0b c", 5);
   TokenReader reader;

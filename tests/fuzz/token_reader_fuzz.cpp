@@ -1,7 +1,8 @@
 // The token reader on arbitrary file bytes, checked call by call against a
 // plain reading of the same rules: blank and tab separate tokens, CR and LF
 // each end a line, every other byte (NUL included) belongs to a token, a token
-// holds at most capacity - 1 bytes and a longer run comes out in pieces.
+// holds at most capacity - 1 bytes and a longer run comes out in pieces; a
+// UTF-8 byte-order mark at the start of the file is passed over.
 //
 // Input: byte 0 picks the caller's buffer capacity, byte 1 how the reads are
 // cut up and whether the file ends in a read error; the rest is the file.
@@ -80,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(skeindo::g_os.open_file("list", skeindo::FileAccess::kRead,
                                 &reader.handle) == 0,
         "open");
-  PlainReader plain{data + 2, data + size,
+  // A UTF-8 byte-order mark at the start is no part of the text.
+  const bool mark = file.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  PlainReader plain{data + 2 + (mark ? 3 : 0), data + size,
                     static_cast<std::uint8_t>(pattern.fail_at_end ? 3 : 1)};
 
   // The caller's buffer is exactly `capacity` bytes, so a byte stored past it

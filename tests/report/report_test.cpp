@@ -142,7 +142,8 @@ TEST_F(ReportTest, UnopenableLogIsReportedOnceThenLoggingIsOff) {
   const std::string bad = dir_.Join("no-such-folder") + "/skeindo.log";
   std::strcpy(g_settings.LogPath, bad.c_str());
   WriteLog(1, "Begin, Skeindo v1.1\n", true);
-  EXPECT_EQ(Console(), "\r! Cannot open log file: " + bad);
+  // The message ends its line, so the next status line cannot hide it.
+  EXPECT_EQ(Console(), "\r! Cannot open log file: " + bad + "\n");
   EXPECT_STREQ(g_settings.LogPath, "");
   EXPECT_TRUE(g_settings.FirstLogWrite);
 
