@@ -42,6 +42,11 @@ bool RunAreaCommand(const char* command_template, const char* tag,
   std::string expanded;
   if (!g_os.expand_command(command_template, args, &expanded)) return false;
 
+  if (g_settings.DryRun) {
+    Report(1, "Dry run, command not run: %s\n", expanded.c_str());
+    return true;
+  }
+
   char line[kCommandLogLineSize];
   if (g_settings.LogLevel >= 9) {
     std::snprintf(line, sizeof line, "Running command: %s\n", expanded.c_str());

@@ -40,7 +40,9 @@ constexpr std::size_t kCommandLogLineSize = 2048;
 // command and then its exit code are logged (log only). A command that
 // cannot be started gives "! Failed command: %s\n" at level 1 and false.
 // True when the child was started and waited for; its exit code is only
-// logged.
+// logged. In a dry run nothing is started: "Dry run, command not run: %s\n"
+// with the expanded command is reported at level 1 instead, and the result
+// is true.
 bool RunAreaCommand(const char* command_template, const char* tag,
                     const char* path);
 

@@ -13,7 +13,7 @@
 
 namespace skeindo {
 
-bool LinkOneArea(AreaEntry* entry) {
+AreaOutcome LinkOneArea(AreaEntry* entry) {
   const char* tag = AreaTag(entry);
   char status_line[kStatusLineSize];
   const int length =
@@ -26,14 +26,14 @@ bool LinkOneArea(AreaEntry* entry) {
   std::memcpy(path + base_length, ".SQD", sizeof ".SQD");
 
   MappedFile data;
-  const std::uint32_t code = OpenWithRetry(path, FileAccess::kReadWrite, &data);
+  const std::uint32_t code = OpenWithRetry(path, MessageBaseAccess(), &data);
   if (code != 0) {
     Report(1, "! Cannot open file %s (%u)\n", path, code);
-    return false;
+    return AreaOutcome::kFailed;
   }
-  if (!data.Map()) {
+  if (!data.Map(MessageBaseAccess())) {
     Report(1, "! Error reading file %s\n", path);
-    return false;  // the MappedFile releases what it holds
+    return AreaOutcome::kFailed;  // the MappedFile releases what it holds
   }
 
   std::memcpy(path + base_length, ".SQI", sizeof ".SQI");
@@ -44,7 +44,7 @@ bool LinkOneArea(AreaEntry* entry) {
                 &total)) {
     index.Close();
     data.Release();
-    return false;
+    return AreaOutcome::kFailed;
   }
 
   data.ReleaseMapping();
@@ -54,14 +54,14 @@ bool LinkOneArea(AreaEntry* entry) {
                 ": %u of %u\n", changed, total);
   if (changed >= 1) {
     // Stamped through the handle that wrote the links, before it closes.
-    g_os.set_write_time_now(data.handle);
+    if (!g_settings.DryRun) g_os.set_write_time_now(data.handle);
     data.Close();
     WriteLog(1, status_line, true);
   } else {
     data.Close();
   }
   if (!g_settings.Quiet) ConsolePrintf("%s", tail);
-  return changed >= 1;
+  return changed >= 1 ? AreaOutcome::kChanged : AreaOutcome::kUnchanged;
 }
 
 }  // namespace skeindo

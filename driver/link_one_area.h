@@ -13,13 +13,22 @@ namespace skeindo {
 constexpr std::size_t kStatusLineSize = sizeof "Linking " - 1 + kMaxTagLength +
                                         sizeof ": 4294967295 of 4294967295\n";
 
+// What became of one area.
+enum class AreaOutcome {
+  kUnchanged,  // linked; no link differed
+  kChanged,    // linked; at least one message's links were rewritten
+  kFailed,     // not linked: open, read, damage or update failure (reported)
+};
+
 // Opens (with retry) and maps the area's data file, links it through the
 // mapping, and shows "Linking <tag>: <changed> of <total>" on the console
 // (unless Quiet). When messages changed, the data file's last-write time is
 // set to now and the line is logged at level 1. Failures are reported and
 // abandon the area. The entry's path is left ending in ".SQD" or ".SQI".
-// Returns true when at least one message changed.
-bool LinkOneArea(AreaEntry* entry);
+// In a dry run the base is opened and mapped read-only and neither links nor
+// the time are written; the outcome and the counts are those a real run
+// would give.
+AreaOutcome LinkOneArea(AreaEntry* entry);
 
 }  // namespace skeindo
 

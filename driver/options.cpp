@@ -58,6 +58,8 @@ namespace {
 // usage text. --help shows them after it; an unknown option shows the usage
 // text alone.
 const char* const kFurtherOptions[] = {
+    "   -n              Dry run: do everything but write (only the log is\n"
+    "                   written), show what would change, run no command\n",
     "   --help          Show this text\n",
     "   -m              Link replies as trees by their MSGID/REPLY kludges,\n"
     "                   by subject where the kludges say nothing\n",
@@ -130,6 +132,10 @@ bool ScanOptions(int argc, char** argv, RunOptions* options) {
       case 'F':
       case 'f':
         options->list_argument = OptionValue(argc, argv, &i);
+        break;
+      case 'N':
+      case 'n':
+        g_settings.DryRun = true;
         break;
       case 'P':
       case 'p':

@@ -22,8 +22,8 @@ struct RunOptions {
 // platform says so (Windows; on POSIX such an argument is a path); their
 // letter in either case. A value (-c, -f, -k, -s) is glued to the letter, or,
 // when nothing follows the letter, is the next argument unless that begins
-// with an option character. Sets Quiet, FoldRussian, RequireSquishFlag and
-// DeleteListAtExit. -! or -!+ ends the scan, taking the command from the raw
+// with an option character. Sets Quiet, FoldRussian, RequireSquishFlag,
+// DeleteListAtExit and DryRun (-n). -! or -!+ ends the scan, taking the command from the raw
 // command line. Long options begin with "--". Returns false after showing
 // the banner and the usage text for an unknown option, or the banner, the
 // usage text and the further options for --help (the run ends with status 0).

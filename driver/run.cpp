@@ -55,10 +55,12 @@ int RunSkeindo(int argc, char** argv) {
     return 3;
   }
   WriteLog(1, "Begin, Skeindo v1.1\n", true);
+  if (g_settings.DryRun) Report(1, "Dry run: only the log is written\n");
   if (g_settings.LogLevel >= 9) LogCommandLine();
   FinalizeLinkLength(options.length_option);
 
   bool any_changed = false;
+  std::uint32_t failed = 0;  // selected areas that could not be linked
   if (options.list_argument != nullptr) SelectAreas(options.list_argument);
   BuildSubjectKeyTable(g_settings.FoldRussian);
   SetLinkRecordSize(g_settings.LinkLength);
@@ -73,13 +75,29 @@ int RunSkeindo(int argc, char** argv) {
       RunAreaCommand(options.command_template, AreaTag(entry), AreaPath(entry));
       if (!options.link_after_command) continue;
     }
-    if (LinkOneArea(entry)) any_changed = true;
+    switch (LinkOneArea(entry)) {
+      case AreaOutcome::kChanged:
+        any_changed = true;
+        break;
+      case AreaOutcome::kFailed:
+        ++failed;
+        break;
+      case AreaOutcome::kUnchanged:
+        break;
+    }
   }
 
   ReleaseLinkBuffer();
   delete[] options.command_template;
   if (g_settings.DeleteListAtExit && options.list_argument != nullptr) {
-    g_os.delete_file(options.list_argument);
+    // The list is what tells the next run which areas to link: an area that
+    // could not be linked now must stay on it.
+    if (failed > 0) {
+      Report(1, "! List file %s kept: %u area(s) could not be linked\n",
+             options.list_argument, static_cast<unsigned>(failed));
+    } else if (!g_settings.DryRun) {
+      g_os.delete_file(options.list_argument);
+    }
   }
   WriteLog(1, "End, Skeindo v1.1\n", true);
   ReleaseAreaTable();

@@ -108,25 +108,28 @@ struct WriteContext {
   std::uint32_t* changed;
 };
 
+// Writes the links that differ and counts the messages concerned. In a dry
+// run the same messages are counted and nothing is written.
 void WriteLinks(void* context) {
   auto* c = static_cast<WriteContext*>(context);
   const std::size_t stride = LinkRecordSize;
+  const bool write = !g_settings.DryRun;
   std::uint32_t changed = 0;
   const std::uint8_t* record = c->records;
   for (std::uint32_t i = 0; i < c->n; ++i, record += stride) {
     std::uint8_t* frame = c->data + RecFrameOffset(record);
     const std::uint32_t reply_to = RecNewReplyTo(record);
     const std::uint32_t first_reply = RecNewFirstReply(record);
-    bool written = false;
+    bool differs = false;
     if (reply_to != RecOldReplyTo(record)) {
-      WriteReplyTo(frame, reply_to);
-      written = true;
+      if (write) WriteReplyTo(frame, reply_to);
+      differs = true;
     }
     if (first_reply != RecOldFirstReply(record)) {
-      WriteFirstReply(frame, first_reply);
-      written = true;
+      if (write) WriteFirstReply(frame, first_reply);
+      differs = true;
     }
-    if (written) ++changed;
+    if (differs) ++changed;
   }
   *c->changed = changed;
 }

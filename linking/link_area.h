@@ -17,8 +17,9 @@ extern std::size_t LinkRecordSize;
 // Computes LinkRecordSize from the final link length (1..72).
 void SetLinkRecordSize(int link_length);
 
-// Links the area whose whole data file is the writable range [data, data +
-// size). index_path names the index file; index_file holds no handle on entry
+// Links the area whose whole data file is the range [data, data + size),
+// writable unless the run is a dry run (then nothing is written and *changed
+// counts the messages whose links would be rewritten). index_path names the index file; index_file holds no handle on entry
 // and may still hold one on a false return (its owner closes it). On true,
 // *changed counts the messages whose links were rewritten and *total is the
 // area's message count as read (also when 0 or negative). On false the

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/os.h"
+
 namespace skeindo {
 
 // Longest log path kept, in characters, without the terminator.
@@ -20,10 +22,29 @@ struct Settings {
   bool RequireSquishFlag = false;      // -$
   bool DeleteListAtExit = false;       // -k
   bool ReplyTrees = false;             // -m: trees from MSGID/REPLY
+  // -n, the dry run: the run goes as usual (configuration, selection, keys,
+  // chains, counts, status lines, log, exit status) but nothing on disk
+  // changes except the log. Every path that would change a file or start a
+  // program consults this one switch:
+  //  - message bases are opened and mapped with MessageBaseAccess(), read
+  //    only (the shared lock of a read-only open still meets a writer's
+  //    lock with 32, as a real run's open would);
+  //  - link fields are compared and counted as the write-back would, but
+  //    not written (a count is what a real run would change);
+  //  - no last-write time is set;
+  //  - the -k list file is not deleted;
+  //  - area commands are shown, not run.
+  bool DryRun = false;
   std::int32_t LinkLength = -1;        // -1 until set; finalised to 1..72
 };
 
 extern Settings g_settings;
+
+// How message-base files are opened and mapped: read/write, or read only in
+// a dry run.
+inline FileAccess MessageBaseAccess() {
+  return g_settings.DryRun ? FileAccess::kRead : FileAccess::kReadWrite;
+}
 
 // Puts every setting back to its start value (tests, and one run per process).
 void ResetSettings();

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -47,6 +49,42 @@ class SkeindoTest : public ::testing::Test {
   void Age(const std::string& name) const;
 
   ScopedTempDir dir_;
+};
+
+// A file held open by another process (the hold_file helper, which opens
+// it the way Skeindo opens a data file, for reading and writing) until
+// Release().
+class HeldFile {
+ public:
+  HeldFile(const SkeindoTest& test, const std::string& name)
+      : ready_(test.Path(name + ".ready")),
+        release_(test.Path(name + ".release")) {
+    program_ = StartProgram(ProgramPath("hold_file"),
+                            {test.Path(name), ready_, release_}, "");
+  }
+  ~HeldFile() { Release(); }
+
+  // Waits until the helper holds the file (false after 30 s).
+  bool WaitHeld() const {
+    for (int i = 0; i < 3000 && !FileExists(ready_); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return FileExists(ready_);
+  }
+  // Lets the helper go and returns its exit code.
+  int Release() {
+    if (program_ == kNoProgram) return exit_code_;
+    WriteFileBytes(release_, "");
+    exit_code_ = WaitProgram(program_);
+    program_ = kNoProgram;
+    return exit_code_;
+  }
+
+ private:
+  std::string ready_;
+  std::string release_;
+  StartedProgram program_ = kNoProgram;
+  int exit_code_ = -1;
 };
 
 // EXPECT that text matches the whole pattern.
