@@ -58,11 +58,11 @@ namespace {
 // usage text. --help shows them after it; an unknown option shows the usage
 // text alone.
 const char* const kFurtherOptions[] = {
+    "   -m              Link replies as trees by their MSGID/REPLY kludges,\n"
+    "                   by subject where the kludges say nothing\n",
     "   -n              Dry run: do everything but write (only the log is\n"
     "                   written), show what would change, run no command\n",
     "   --help          Show this text\n",
-    "   -m              Link replies as trees by their MSGID/REPLY kludges,\n"
-    "                   by subject where the kludges say nothing\n",
 };
 
 // Whether the argument starts an option: '-' everywhere, '/' where the

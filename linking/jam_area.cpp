@@ -36,26 +36,28 @@ struct WriteContext {
 void WriteLinks(void* context) {
   auto* c = static_cast<WriteContext*>(context);
   const std::size_t stride = LinkRecordSize;
+  // A dry run counts the same messages and writes nothing.
+  const bool write = !g_settings.DryRun;
   std::uint32_t changed = 0;
   const std::uint8_t* record = c->records;
   for (std::uint32_t i = 0; i < c->n; ++i, record += stride) {
     std::uint8_t* header = c->headers + RecFrameOffset(record);
     const std::uint32_t reply_to = RecNewReplyTo(record);
     const std::uint32_t reply_1st = RecNewFirstReply(record);
-    bool written = false;
+    bool differs = false;
     if (reply_to != RecOldReplyTo(record)) {
-      StoreLe32(header + kJamReplyToOffset, reply_to);
-      written = true;
+      if (write) StoreLe32(header + kJamReplyToOffset, reply_to);
+      differs = true;
     }
     if (reply_1st != RecOldFirstReply(record)) {
-      StoreLe32(header + kJamReply1stOffset, reply_1st);
-      written = true;
+      if (write) StoreLe32(header + kJamReply1stOffset, reply_1st);
+      differs = true;
     }
     if (LoadLe32(c->old_next + std::size_t{i} * 4) != 0) {
-      StoreLe32(header + kJamReplyNextOffset, 0);
-      written = true;
+      if (write) StoreLe32(header + kJamReplyNextOffset, 0);
+      differs = true;
     }
-    if (written) ++changed;
+    if (differs) ++changed;
   }
   *c->changed = changed;
 }

@@ -12,6 +12,7 @@
 #include "linking/squish_kludges.h"
 #include "linking/subject_key.h"
 #include "platform/os.h"
+#include "platform/settings.h"
 
 namespace skeindo {
 
@@ -186,6 +187,8 @@ void WriteTreeLinks(void* context) {
   auto* c = static_cast<TreeContext*>(context);
   const Layout& l = c->l;
   const std::size_t stride = LinkRecordSize;
+  // A dry run counts the same messages and writes nothing.
+  const bool write = !g_settings.DryRun;
   std::uint32_t changed = 0;
   const std::uint8_t* record = l.records;
   for (std::uint32_t i = 0; i < c->n; ++i, record += stride) {
@@ -197,14 +200,14 @@ void WriteTreeLinks(void* context) {
     std::uint32_t child = l.first_child[p];
     const std::uint32_t first_reply =
         child == kNoMessage ? 0 : UmsgidAt(l, child);
-    bool written = false;
+    bool differs = false;
     if (reply_to != RecOldReplyTo(record)) {
-      WriteReplyTo(frame, reply_to);
-      written = true;
+      if (write) WriteReplyTo(frame, reply_to);
+      differs = true;
     }
     if (first_reply != RecOldFirstReply(record)) {
-      WriteFirstReply(frame, first_reply);
-      written = true;
+      if (write) WriteFirstReply(frame, first_reply);
+      differs = true;
     }
     if (child != kNoMessage) child = l.next_sibling[child];
     const std::uint8_t flags = l.kludges[i].flags;
@@ -215,12 +218,12 @@ void WriteTreeLinks(void* context) {
         if (child != kNoMessage) child = l.next_sibling[child];
         std::uint8_t* slot = frame + kReplySlotOffset + 4 * s;
         if (LoadLe32(slot) != value) {
-          StoreLe32(slot, value);
-          written = true;
+          if (write) StoreLe32(slot, value);
+          differs = true;
         }
       }
     }
-    if (written) ++changed;
+    if (differs) ++changed;
   }
   c->changed = changed;
 }

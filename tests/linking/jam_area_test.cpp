@@ -186,6 +186,12 @@ TEST_F(JamAreaTest, EachRuleOnASmallArea) {
     SetLinkRecordSize(static_cast<int>(c.link_length));
     Make(BuildJamImage(c.messages, c.base, c.header_order));
     const std::string before = Headers();
+    // A dry run counts what the real one changes and writes nothing.
+    g_settings.DryRun = true;
+    ASSERT_TRUE(Link()) << OsFixture::console();
+    g_settings.DryRun = false;
+    EXPECT_EQ(changed_, c.changed) << "dry run";
+    EXPECT_TRUE(Headers() == before) << "dry run";
     ASSERT_TRUE(Link()) << OsFixture::console();
     EXPECT_EQ(OsFixture::console(), "");
     EXPECT_EQ(changed_, c.changed);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "linking/link_buffer.h"
+#include "platform/settings.h"
 #include "tests/linking/link_fixture.h"
 
 namespace skeindo {
@@ -105,6 +106,13 @@ TEST_F(LinkAreaTest, ChainCases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Make(c.messages);
+    // A dry run counts what the real one changes and writes nothing.
+    const std::string before = Data();
+    g_settings.DryRun = true;
+    ASSERT_TRUE(Link());
+    g_settings.DryRun = false;
+    EXPECT_EQ(changed_, c.changed) << "dry run";
+    EXPECT_TRUE(Data() == before) << "dry run";
     ASSERT_TRUE(Link());
     EXPECT_EQ(changed_, c.changed);
     EXPECT_EQ(total_, c.messages.size());

@@ -64,6 +64,12 @@ class LinkTreeTest : public LinkFixture {
         ++messages_changed;
       }
     }
+    // A dry run counts what the real one changes and writes nothing.
+    g_settings.DryRun = true;
+    ASSERT_TRUE(Link()) << OsFixture::console();
+    g_settings.DryRun = false;
+    EXPECT_EQ(changed_, messages_changed) << "dry run";
+    EXPECT_TRUE(Data() == before) << "dry run";
     ASSERT_TRUE(Link()) << OsFixture::console();
     EXPECT_EQ(changed_, messages_changed);
     EXPECT_TRUE(Data() == expected) << "the linked area breaks the tree rule";
