@@ -11,6 +11,7 @@
 #include "linking/link_tree.h"
 #include "linking/reply_tree.h"
 #include "platform/os.h"
+#include "platform/settings.h"
 
 namespace skeindo {
 
@@ -98,6 +99,8 @@ void WriteTreeLinks(void* context) {
   auto* c = static_cast<TreeContext*>(context);
   const Layout& l = c->l;
   const std::size_t stride = LinkRecordSize;
+  // A dry run counts the same messages and writes nothing.
+  const bool write = !g_settings.DryRun;
   std::uint32_t changed = 0;
   const std::uint8_t* record = l.records;
   for (std::uint32_t i = 0; i < c->n; ++i, record += stride) {
@@ -106,20 +109,20 @@ void WriteTreeLinks(void* context) {
     const std::uint32_t reply_to = NumberAt(l, l.parent[p]);
     const std::uint32_t reply_1st = NumberAt(l, l.first_child[p]);
     const std::uint32_t reply_next = NumberAt(l, l.next_sibling[p]);
-    bool written = false;
+    bool differs = false;
     if (reply_to != RecOldReplyTo(record)) {
-      StoreLe32(header + kJamReplyToOffset, reply_to);
-      written = true;
+      if (write) StoreLe32(header + kJamReplyToOffset, reply_to);
+      differs = true;
     }
     if (reply_1st != RecOldFirstReply(record)) {
-      StoreLe32(header + kJamReply1stOffset, reply_1st);
-      written = true;
+      if (write) StoreLe32(header + kJamReply1stOffset, reply_1st);
+      differs = true;
     }
     if (reply_next != l.kludges[i].old_reply_next) {
-      StoreLe32(header + kJamReplyNextOffset, reply_next);
-      written = true;
+      if (write) StoreLe32(header + kJamReplyNextOffset, reply_next);
+      differs = true;
     }
-    if (written) ++changed;
+    if (differs) ++changed;
   }
   c->changed = changed;
 }

@@ -82,6 +82,17 @@ class JamAreaTest : public ::testing::Test {
             GetLe32At(h, at + 32)};
   }
 
+  // A dry run counts what the real one changes and writes nothing.
+  void ExpectDryRunCounts(std::uint32_t changed) {
+    const std::string before = Headers();
+    g_settings.DryRun = true;
+    const bool linked = Link();
+    g_settings.DryRun = false;
+    ASSERT_TRUE(linked) << OsFixture::console();
+    EXPECT_EQ(changed_, changed) << "dry run";
+    EXPECT_TRUE(Headers() == before) << "dry run";
+  }
+
   // Every byte but the 12 link bytes of each indexed header is unchanged.
   void ExpectOnlyLinksChanged(const std::string& before) const {
     std::string after = Headers();
@@ -186,12 +197,7 @@ TEST_F(JamAreaTest, EachRuleOnASmallArea) {
     SetLinkRecordSize(static_cast<int>(c.link_length));
     Make(BuildJamImage(c.messages, c.base, c.header_order));
     const std::string before = Headers();
-    // A dry run counts what the real one changes and writes nothing.
-    g_settings.DryRun = true;
-    ASSERT_TRUE(Link()) << OsFixture::console();
-    g_settings.DryRun = false;
-    EXPECT_EQ(changed_, c.changed) << "dry run";
-    EXPECT_TRUE(Headers() == before) << "dry run";
+    ExpectDryRunCounts(c.changed);
     ASSERT_TRUE(Link()) << OsFixture::console();
     EXPECT_EQ(OsFixture::console(), "");
     EXPECT_EQ(changed_, c.changed);
@@ -268,6 +274,7 @@ TEST_F(JamAreaTest, EachTreeRuleOnASmallArea) {
     SCOPED_TRACE(c.label);
     Make(BuildJamImage(c.messages, c.base));
     const std::string before = Headers();
+    ExpectDryRunCounts(c.changed);
     ASSERT_TRUE(Link()) << OsFixture::console();
     EXPECT_EQ(changed_, c.changed);
     for (std::size_t i = 0; i < c.messages.size(); ++i) {
