@@ -2,6 +2,8 @@
 # Benchmarks skeindo against the floor program (bench/floor_main.cpp).
 #
 #   bash bench/run.sh [run_bench.py options]     e.g. --sizes=10000 --runs=3
+#   bash bench/run.sh --sizes= --node=none --jam=10000,100000,1000000
+#                                                JAM against Squish only
 #   bash bench/run.sh micro                      Google Benchmark micro benchmarks
 #
 # Builds a Release tree in build/bench, generates the areas with sqgen into
@@ -32,7 +34,7 @@ if [ "${1:-}" = micro ]; then
     { tail -n 40 "$build/build.log"; exit 1; }
   exec "$build/bin/micro_bench" "$@"
 fi
-cmake --build "$build" -j2 --target skeindo sqgen linkfloor checklinks \
+cmake --build "$build" -j2 --target skeindo sqgen sqdump linkfloor checklinks \
   >>"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log"; exit 1; }
 # The output is also kept in build/bench/last-run.txt.
 python3 "$top/bench/run_bench.py" --bin "$build/bin" --work "$build/areas" \

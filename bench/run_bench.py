@@ -8,6 +8,9 @@ timed), and reports medians of wall time and peak RSS, the ratio
 skeindo/floor, the relink time of an already linked copy (nothing is
 written), and the same for a node of many small areas. The 10,000-message
 area linked by skeindo is checked against the chain rule by checklinks.
+With --jam, the same messages as a Squish and as a JAM area are linked by
+skeindo through one husky configuration, plain and with -m, and compared;
+at 10,000 messages the two linked areas must hold the same threads.
 """
 
 import argparse
@@ -35,7 +38,9 @@ class Programs:
         self.sqgen = os.path.join(bin_dir, "sqgen")
         self.floor = os.path.join(bin_dir, "linkfloor")
         self.check = os.path.join(bin_dir, "checklinks")
-        for path in (self.skeindo, self.sqgen, self.floor, self.check):
+        self.sqdump = os.path.join(bin_dir, "sqdump")
+        for path in (self.skeindo, self.sqgen, self.floor, self.check,
+                     self.sqdump):
             if not os.access(path, os.X_OK):
                 sys.exit("missing program: " + path)
 
@@ -55,14 +60,22 @@ def run_timed(argv, cwd=None):
     return seconds, usage.ru_maxrss * 1024, child.returncode, out.decode()
 
 
-def generate(programs, base, messages, seed):
-    """Writes base.SQD/.SQI with sqgen unless an identical one exists."""
+JAM_EXTENSIONS = (".JHR", ".JDT", ".JDX", ".JLR")
+
+
+def generate(programs, base, messages, seed, fmt="squish"):
+    """Writes base.SQD/.SQI (or, fmt "jam", the JAM files) with sqgen unless
+    an identical one exists. One seed gives the same messages in both."""
     argv = [programs.sqgen, "--count=%d" % messages, "--seed=%d" % seed,
             "--pool=%d" % max(1, messages // 10), "--replies=70",
-            "--bogus=30", "--body=512-3072", "--shuffle", "--distinct", base]
+            "--bogus=30", "--body=512-3072", "--shuffle", "--distinct"]
+    if fmt == "jam":
+        argv.append("--format=jam")
+    argv.append(base)
     stamp = base + ".cmd"
     wanted = " ".join(argv[1:-1])  # the options, not where the area lies
-    if (os.path.exists(stamp) and os.path.exists(base + ".SQD")
+    first_file = base + (".JHR" if fmt == "jam" else ".SQD")
+    if (os.path.exists(stamp) and os.path.exists(first_file)
             and open(stamp).read() == wanted):
         return
     subprocess.run(argv, check=True)
@@ -70,9 +83,15 @@ def generate(programs, base, messages, seed):
         f.write(wanted)
 
 
-def copy_area(source, target):
-    for ext in (".SQD", ".SQI"):
+def copy_area(source, target, fmt="squish"):
+    for ext in JAM_EXTENSIONS if fmt == "jam" else (".SQD", ".SQI"):
         shutil.copyfile(source + ext, target + ext)
+
+
+def remove_area(base, fmt="squish"):
+    for ext in JAM_EXTENSIONS if fmt == "jam" else (".SQD", ".SQI"):
+        if os.path.exists(base + ext):
+            os.remove(base + ext)
 
 
 def write_config(path, areas):
@@ -90,8 +109,9 @@ def median(values):
     return statistics.median(values)
 
 
-def area_size(base):
-    return os.path.getsize(base + ".SQD") + os.path.getsize(base + ".SQI")
+def area_size(base, fmt="squish"):
+    exts = JAM_EXTENSIONS if fmt == "jam" else (".SQD", ".SQI")
+    return sum(os.path.getsize(base + ext) for ext in exts)
 
 
 def parse_floor(out):
@@ -237,6 +257,128 @@ def bench_node(programs, work, areas, per_area, runs):
     }
 
 
+def thread_links(programs, base, fmt):
+    """Per message number: (reply-to, first reply) as message numbers, read
+    with sqdump -T (Squish links hold umsgids, mapped to numbers here)."""
+    out = subprocess.run([programs.sqdump, "-T", base + (
+        ".JHR" if fmt == "jam" else ".SQD")], check=True,
+        capture_output=True, text=True).stdout
+    rows = [line.split("\t") for line in out.splitlines()]
+    if fmt == "jam":
+        return [(int(r[2]), int(r[3])) for r in rows]
+    number = {0: 0}
+    for r in rows:
+        number[int(r[1])] = int(r[0])
+    return [(number.get(int(r[3]), -1), number.get(int(r[4]), -1))
+            for r in rows]
+
+
+def bench_formats(programs, work, n, runs, mode, check):
+    """Links the same messages as a Squish and as a JAM area, both named in
+    one husky configuration (-b Squish, -b Jam); mode "" or "-m"."""
+    seed = n % 1000 + 7  # the seed of bench_area: the same Squish area
+    sources = {"squish": os.path.join(work, "area%d" % n, "AREA"),
+               "jam": os.path.join(work, "jam%d" % n, "AREA")}
+    for fmt, base in sources.items():
+        os.makedirs(os.path.dirname(base), exist_ok=True)
+        generate(programs, base, n, seed, fmt)
+    run_dir = os.path.join(work, "formatrun")
+    os.makedirs(run_dir, exist_ok=True)
+    copies = {fmt: os.path.join(run_dir, fmt.upper()) for fmt in sources}
+    commands = {}
+    for fmt, copy in copies.items():
+        config = os.path.join(run_dir, fmt + ".cfg")
+        with open(config, "w") as f:
+            f.write("EchoArea BENCH %s -b %s\n"
+                    % (copy, "Jam" if fmt == "jam" else "Squish"))
+        commands[fmt] = [programs.skeindo, "-q", "--fidoconfig=" + config]
+        if mode:
+            commands[fmt].append(mode)
+
+    def fresh(fmt):
+        copy_area(sources[fmt], copies[fmt], fmt)
+        settle()
+
+    times = {"squish": [], "jam": []}
+    rss = {"squish": [], "jam": []}
+    for _ in range(runs):
+        for fmt in ("squish", "jam"):
+            fresh(fmt)
+            t, peak, status, _ = run_timed(commands[fmt])
+            if status != 1:
+                sys.exit("skeindo %s exit status %d on a fresh %s area "
+                         "(expected 1)" % (mode, status, fmt))
+            times[fmt].append(t)
+            rss[fmt].append(peak)
+
+    # Relink: the copies are linked now; nothing changes.
+    relink = {"squish": [], "jam": []}
+    for _ in range(runs):
+        for fmt in ("squish", "jam"):
+            t, _, status, _ = run_timed(commands[fmt])
+            if status != 0:
+                sys.exit("skeindo %s changed a %s area it had linked"
+                         % (mode, fmt))
+            relink[fmt].append(t)
+
+    checked = ""
+    if check:
+        squish = thread_links(programs, copies["squish"], "squish")
+        jam = thread_links(programs, copies["jam"], "jam")
+        if squish != jam:
+            wrong = sum(1 for a, b in zip(squish, jam) if a != b)
+            sys.exit("%s: the JAM area's threads differ from the Squish "
+                     "area's in %d messages" % (mode or "plain", wrong))
+        log("  %s: the same threads in both formats (%d messages)"
+            % (mode or "plain", len(jam)))
+        checked = "checked"
+    for fmt in copies:
+        remove_area(copies[fmt], fmt)
+    return {
+        "n": n,
+        "mode": mode or "plain",
+        "squish_bytes": area_size(sources["squish"]),
+        "jam_bytes": area_size(sources["jam"], "jam"),
+        "jam_header_bytes": os.path.getsize(sources["jam"] + ".JHR"),
+        "squish": median(times["squish"]),
+        "jam": median(times["jam"]),
+        "squish_rss": median(rss["squish"]),
+        "jam_rss": median(rss["jam"]),
+        "squish_relink": median(relink["squish"]),
+        "jam_relink": median(relink["jam"]),
+        "checked": checked,
+        "all_squish": times["squish"],
+        "all_jam": times["jam"],
+    }
+
+
+def report_formats(rows):
+    log("")
+    log("| n | mode | Squish data | JAM data (.JHR) | Squish median | "
+        "JAM median | JAM/Squish | Squish peak RSS | JAM peak RSS | "
+        "relink Squish | relink JAM | relink JAM/Squish | threads |")
+    log("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    for r in rows:
+        log("| %d | %s | %s | %s (%s) | %.3f s | %.3f s | %.2f | %s | %s | "
+            "%.3f s | %.3f s | %.2f | %s |" % (
+                r["n"], r["mode"], mib(r["squish_bytes"]),
+                mib(r["jam_bytes"]), mib(r["jam_header_bytes"]),
+                r["squish"], r["jam"], r["jam"] / r["squish"],
+                mib(r["squish_rss"]), mib(r["jam_rss"]), r["squish_relink"],
+                r["jam_relink"], r["jam_relink"] / r["squish_relink"],
+                r["checked"] or "-"))
+    log("")
+    log("JAM targets:")
+    for r in rows:
+        ratio = r["jam"] / r["squish"]
+        log("  %d messages, %s: JAM %.2f x the Squish run (limit 1.0): %s" % (
+            r["n"], r["mode"], ratio, verdict(ratio <= 1.0)))
+    for r in rows:
+        log("  runs of %d, %s: Squish %s; JAM %s" % (
+            r["n"], r["mode"], " ".join("%.3f" % t for t in r["all_squish"]),
+            " ".join("%.3f" % t for t in r["all_jam"])))
+
+
 def machine():
     model = platform.processor() or platform.machine()
     try:
@@ -268,9 +410,17 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--node", default="2000x500",
                         help="AREASxMESSAGES, or 'none'")
+    parser.add_argument("--jam", default="",
+                        help="sizes of the JAM against Squish comparison "
+                             "(e.g. 10000,100000,1000000); none by default")
+    parser.add_argument("--jam-modes", default="plain,-m",
+                        help="linking modes of the JAM comparison")
     args = parser.parse_args()
 
     programs = Programs(args.bin)
+    jam_sizes = [int(x) for x in args.jam.split(",") if x]
+    jam_modes = ["" if m == "plain" else m
+                 for m in args.jam_modes.split(",") if m]
     os.makedirs(args.work, exist_ok=True)
     sizes = [int(s) for s in args.sizes.split(",") if s]
 
@@ -287,6 +437,13 @@ def main():
         log("node of %d areas x %d messages: %d runs each"
             % (areas, per_area, args.runs))
         node = bench_node(programs, args.work, areas, per_area, args.runs)
+    jam_rows = []
+    for n in jam_sizes:
+        for mode in jam_modes:
+            log("JAM against Squish, %d messages, %s: %d runs each"
+                % (n, mode or "plain", args.runs))
+            jam_rows.append(bench_formats(programs, args.work, n, args.runs,
+                                          mode, check=(n == 10000)))
     log("load average at end: %.2f %.2f %.2f" % os.getloadavg())
 
     log("")
@@ -334,6 +491,8 @@ def main():
         log("  runs of %d: skeindo %s; floor %s" % (
             r["n"], " ".join("%.3f" % t for t in r["all_skeindo"]),
             " ".join("%.3f" % t for t in r["all_floor"])))
+    if jam_rows:
+        report_formats(jam_rows)
 
 
 if __name__ == "__main__":
