@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/area_command.h"
+#include "platform/base_file_names.h"
 #include "platform/os.h"
 #include "platform/settings.h"
 #include "report/report.h"
@@ -13,14 +14,15 @@ namespace skeindo {
 
 namespace {
 
-// The short form of the area's data file without its ".SQD", or empty when
-// the platform cannot give it (no such file, or the form does not fit).
+// The short form of the area's data file (NAME.SQD, or NAME.sqd when only
+// that exists) without its extension, or empty when the platform cannot give
+// it (no such file, or the form does not fit).
 void GetShortAreaPath(const char* path, char* short_path) {
   char long_name[kMaxCommandPathLength + sizeof ".SQD"];
   std::size_t length = std::strlen(path);
   if (length > kMaxCommandPathLength) length = kMaxCommandPathLength;
   std::memcpy(long_name, path, length);
-  std::memcpy(long_name + length, ".SQD", sizeof ".SQD");
+  AppendBaseExtension(long_name, length, kSquishDataExtension);
 
   const std::uint32_t got =
       g_os.short_path(long_name, short_path, kShortPathSize);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "linking/link_area.h"
+#include "platform/base_file_names.h"
 #include "platform/file_handle.h"
 #include "platform/open_with_retry.h"
 #include "platform/os.h"
@@ -23,7 +24,8 @@ AreaOutcome LinkOneArea(AreaEntry* entry) {
   // The entry keeps four spare bytes behind its path for the extension.
   char* path = AreaPath(entry);
   const std::size_t base_length = std::strlen(path);
-  std::memcpy(path + base_length, ".SQD", sizeof ".SQD");
+  const NameCase data_case =
+      AppendBaseExtension(path, base_length, kSquishDataExtension);
 
   MappedFile data;
   const std::uint32_t code = OpenWithRetry(path, MessageBaseAccess(), &data);
@@ -36,7 +38,8 @@ AreaOutcome LinkOneArea(AreaEntry* entry) {
     return AreaOutcome::kFailed;  // the MappedFile releases what it holds
   }
 
-  std::memcpy(path + base_length, ".SQI", sizeof ".SQI");
+  // The index is looked for in the case of the data file first.
+  AppendBaseExtension(path, base_length, kSquishIndexExtension, data_case);
   FileHandle index;
   std::uint32_t changed = 0;
   std::uint32_t total = 0;

@@ -24,7 +24,9 @@ enum class AreaOutcome {
 // mapping, and shows "Linking <tag>: <changed> of <total>" on the console
 // (unless Quiet). When messages changed, the data file's last-write time is
 // set to now and the line is logged at level 1. Failures are reported and
-// abandon the area. The entry's path is left ending in ".SQD" or ".SQI".
+// abandon the area. The data file is NAME.SQD, or NAME.sqd when only that
+// exists; the index is looked for in the same case first. The entry's path
+// is left ending in one of these extensions.
 // In a dry run the base is opened and mapped read-only and neither links nor
 // the time are written; the outcome and the counts are those a real run
 // would give.

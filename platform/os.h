@@ -108,6 +108,13 @@ struct OsCalls {
   // The current length of an open file in bytes. True with *size; false when
   // it cannot be had.
   bool (*file_size)(OsHandle file, std::uint64_t* size);
+  // False when the system says no file of that name exists (no such file, or
+  // a folder on the way is missing); true otherwise, also when the name
+  // exists but cannot be examined, so that opening it reports the real error.
+  bool (*path_exists)(const char* path);
+  // True with the value of an environment variable that is set (it may be
+  // empty); false when it is not set.
+  bool (*get_environment)(const char* name, std::string* value);
 };
 
 // The table in use. Tests may replace entries and must call ResetOsCalls().

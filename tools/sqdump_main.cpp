@@ -22,9 +22,10 @@ using skeindo::SquishArea;
 
 const char kUsage[] =
     "usage: sqdump [options] BASE...\n"
-    "Shows the Squish area BASE.SQD / BASE.SQI (a BASE ending in .SQD or .SQI\n"
-    "is taken without it), one message per line in message order: number,\n"
-    "umsgid, frame offset, ReplyTo, FirstReply and subject. Subject bytes\n"
+    "Shows the Squish area BASE.SQD / BASE.SQI (or BASE.sqd / BASE.sqi; a BASE\n"
+    "ending in one of these is taken without it), one message per line in\n"
+    "message order: number, umsgid, frame offset, ReplyTo, FirstReply and\n"
+    "subject. Subject bytes\n"
     "outside printable ASCII appear as \\xHH.\n"
     "  -t, --threads    the threads as the ReplyTo links make them, indented,\n"
     "                   with the area's totals; * marks messages whose links\n"
@@ -143,7 +144,9 @@ bool ParseLength(const std::string& text, unsigned* length) {
 std::string BaseOf(const std::string& arg) {
   const std::size_t n = arg.size();
   if (n > 4 && (arg.compare(n - 4, 4, ".SQD") == 0 ||
-                arg.compare(n - 4, 4, ".SQI") == 0)) {
+                arg.compare(n - 4, 4, ".SQI") == 0 ||
+                arg.compare(n - 4, 4, ".sqd") == 0 ||
+                arg.compare(n - 4, 4, ".sqi") == 0)) {
     return arg.substr(0, n - 4);
   }
   return arg;

@@ -43,6 +43,9 @@ const char kUsage[] =
     "  -x, --shuffle          frames in random order in the data file\n"
     "  -g PCT, --gaps=PCT     frames preceded by a free frame (default 0)\n"
     "  -w FILE, --write-manifest=FILE  also write the messages as a manifest\n"
+    "  -l, --lower-case       lower-case extensions (BASE.sqd, BASE.sqi; for\n"
+    "                         JAM .jhr .jdt .jdx .jlr), as the husky tools\n"
+    "                         name the files\n"
     "  -h, --help             this text\n"
     "Format:\n"
     "  -F FMT, --format=FMT   squish (default) or jam. The same options and\n"
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
   RandomAreaOptions options;
   std::string manifest_path, write_manifest_path, base;
   bool shuffle = false;
+  bool lower_case = false;
   unsigned gaps = 0;
   bool jam_format = false;
   JamOptions jam_options;
@@ -141,6 +145,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (name == "-x" || name == "--shuffle") {
       shuffle = true;
+    } else if (name == "-l" || name == "--lower-case") {
+      lower_case = true;
     } else if (name == "-o" || name == "--odd") {
       options.odd_subjects = true;
     } else if (name == "-d" || name == "--distinct") {
@@ -234,9 +240,11 @@ int main(int argc, char** argv) {
     MakeRandomJamState(options.seed, jam_options.base_number,
                        manifest_path.empty() ? options.bogus_percent : 0,
                        deleted, &messages);
+    jam_options.lower_case = lower_case;
     written = WriteJamArea(base, messages, layout, jam_options, nullptr, &error);
   } else {
-    written = WriteSquishArea(base, messages, layout, nullptr, &error);
+    written = WriteSquishArea(base, messages, layout, nullptr, &error,
+                              lower_case);
   }
   if (!written) {
     std::fprintf(stderr, "sqgen: %s\n", error.c_str());

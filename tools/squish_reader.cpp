@@ -6,6 +6,7 @@
 #include <iterator>
 #include <set>
 
+#include "platform/base_file_names.h"
 #include "tools/squish_format.h"
 
 namespace skeindo {
@@ -81,12 +82,17 @@ void DecodeSquishArea(const std::string& data, const std::string& index,
 bool ReadSquishArea(const std::string& base, SquishArea* area,
                     std::string* error) {
   std::string data, index;
-  if (!ReadWhole(base + ".SQD", &data)) {
-    *error = "cannot read " + base + ".SQD";
+  NameCase data_case = NameCase::kUpper;
+  const std::string data_name =
+      BaseFileName(base, kSquishDataExtension, NameCase::kUpper, &data_case);
+  if (!ReadWhole(data_name, &data)) {
+    *error = "cannot read " + data_name;
     return false;
   }
-  if (!ReadWhole(base + ".SQI", &index)) {
-    *error = "cannot read " + base + ".SQI";
+  const std::string index_name =
+      BaseFileName(base, kSquishIndexExtension, data_case);
+  if (!ReadWhole(index_name, &index)) {
+    *error = "cannot read " + index_name;
     return false;
   }
   DecodeSquishArea(data, index, area);

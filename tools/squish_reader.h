@@ -38,8 +38,9 @@ struct SquishArea {
 void DecodeSquishArea(const std::string& data, const std::string& index,
                       SquishArea* area);
 
-// Reads base + ".SQD" and base + ".SQI". False with a reason when a file
-// cannot be read.
+// Reads base + ".SQD" (or ".sqd" when only that exists) and the index in the
+// same case (or the other when only that exists). False with a reason when a
+// file cannot be read.
 bool ReadSquishArea(const std::string& base, SquishArea* area,
                     std::string* error);
 

@@ -253,10 +253,14 @@ bool WriteSquishArea(const std::string& base,
                      const std::vector<SquishMessage>& messages,
                      const AreaLayout& layout,
                      std::vector<std::uint32_t>* frame_offsets,
-                     std::string* error) {
-  std::ofstream data(base + ".SQD", std::ios::binary | std::ios::trunc);
-  std::ofstream index(base + ".SQI", std::ios::binary | std::ios::trunc);
-  if (!data || !index) return Fail(error, "cannot create " + base + ".SQD/.SQI");
+                     std::string* error, bool lower_case) {
+  const std::string data_name = base + (lower_case ? ".sqd" : ".SQD");
+  const std::string index_name = base + (lower_case ? ".sqi" : ".SQI");
+  std::ofstream data(data_name, std::ios::binary | std::ios::trunc);
+  std::ofstream index(index_name, std::ios::binary | std::ios::trunc);
+  if (!data || !index) {
+    return Fail(error, "cannot create " + data_name + " and " + index_name);
+  }
   if (!WriteSquishStreams(messages, layout, base, data, index, frame_offsets,
                           error)) {
     return false;

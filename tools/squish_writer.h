@@ -87,12 +87,13 @@ bool BuildSquishArea(const std::vector<SquishMessage>& messages,
                      const AreaLayout& layout, AreaImage* image,
                      std::string* error);
 
-// Writes base + ".SQD" and base + ".SQI", replacing existing files.
+// Writes base + ".SQD" and base + ".SQI" (".sqd" and ".sqi" with
+// lower_case, as the husky tools name them), replacing existing files.
 bool WriteSquishArea(const std::string& base,
                      const std::vector<SquishMessage>& messages,
                      const AreaLayout& layout,
                      std::vector<std::uint32_t>* frame_offsets,
-                     std::string* error);
+                     std::string* error, bool lower_case = false);
 
 }  // namespace skeindo
 

@@ -10,6 +10,7 @@ const OsCalls& RealOsCalls() {
       posix::GuardMemoryFaults, posix::ShortPath,      posix::ExpandCommand,
       posix::RunChild,       posix::RawCommandLine,    posix::WriteConsole,
       posix::FileSize,
+      posix::PathExists,     posix::GetEnvironment,
   };
   return calls;
 }

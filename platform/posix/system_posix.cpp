@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -99,6 +100,19 @@ const char* RawCommandLine() { return g_raw_command_line.c_str(); }
 void WriteConsole(const char* text, std::size_t length) {
   std::fwrite(text, 1, length, stdout);
   std::fflush(stdout);
+}
+
+bool PathExists(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) == 0) return true;
+  return errno != ENOENT && errno != ENOTDIR;
+}
+
+bool GetEnvironment(const char* name, std::string* value) {
+  const char* text = std::getenv(name);
+  if (text == nullptr) return false;
+  *value = text;
+  return true;
 }
 
 }  // namespace posix

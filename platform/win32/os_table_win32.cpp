@@ -10,6 +10,7 @@ const OsCalls& RealOsCalls() {
       win32::GuardMemoryFaults, win32::ShortPathOf,   win32::ExpandCommand,
       win32::RunChild,          win32::RawCommandLine, win32::WriteToConsole,
       win32::FileSizeOf,
+      win32::PathExists,        win32::GetEnvironment,
   };
   return calls;
 }

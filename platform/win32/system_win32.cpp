@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/win32/win32_calls.h"
 
@@ -81,6 +82,24 @@ const char* RawCommandLine() { return GetCommandLineA(); }
 void WriteToConsole(const char* text, std::size_t length) {
   std::fwrite(text, 1, length, stdout);
   std::fflush(stdout);
+}
+
+bool PathExists(const char* path) {
+  if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD code = GetLastError();
+  return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND;
+}
+
+bool GetEnvironment(const char* name, std::string* value) {
+  // The first call asks for the size; a variable set to "" needs 1 byte.
+  const DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
+  if (size == 0) return false;
+  std::string text(size, '\0');
+  const DWORD got = GetEnvironmentVariableA(name, &text[0], size);
+  if (got >= size) return false;
+  text.resize(got);
+  *value = text;
+  return true;
 }
 
 }  // namespace win32

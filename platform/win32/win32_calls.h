@@ -36,6 +36,8 @@ bool RunChild(const char* command_template, const char* const args[3],
 const char* RawCommandLine();
 void WriteToConsole(const char* text, std::size_t length);
 bool FileSizeOf(OsHandle file, std::uint64_t* size);
+bool PathExists(const char* path);
+bool GetEnvironment(const char* name, std::string* value);
 
 }  // namespace win32
 }  // namespace skeindo
