@@ -13,6 +13,7 @@ namespace {
 // Record head: pathOffset (16-bit little-endian), origin, one unused byte.
 constexpr std::size_t kPathOffsetAt = 0;
 constexpr std::size_t kOriginAt = 2;
+constexpr std::size_t kBaseFormatAt = 3;
 constexpr std::size_t kTagAt = 4;
 // Room behind the path's terminator for ".SQD" or ".SQI" and a new one.
 constexpr std::size_t kSpareBytes = 4;
@@ -33,8 +34,8 @@ std::size_t PathOffset(const AreaEntry* entry) {
 
 }  // namespace
 
-AreaEntry* NewAreaEntry(const char* tag, const char* path,
-                        std::uint8_t origin) {
+AreaEntry* NewAreaEntry(const char* tag, const char* path, std::uint8_t origin,
+                        std::uint8_t base_format) {
   const std::size_t tag_length = std::strlen(tag);
   const std::size_t path_length = std::strlen(path);
   // Head, tag and terminator, path and terminator, spare room.
@@ -46,6 +47,7 @@ AreaEntry* NewAreaEntry(const char* tag, const char* path,
   block[kPathOffsetAt] = static_cast<std::uint8_t>(path_offset & 0xFF);
   block[kPathOffsetAt + 1] = static_cast<std::uint8_t>(path_offset >> 8);
   block[kOriginAt] = origin;
+  block[kBaseFormatAt] = base_format;
   std::memcpy(block + kTagAt, tag, tag_length + 1);
   std::memcpy(block + path_offset, path, path_length + 1);
   return reinterpret_cast<AreaEntry*>(block);
@@ -63,6 +65,10 @@ char* AreaPath(AreaEntry* entry) {
 
 std::uint8_t AreaOrigin(const AreaEntry* entry) {
   return Bytes(entry)[kOriginAt];
+}
+
+std::uint8_t AreaBaseFormat(const AreaEntry* entry) {
+  return Bytes(entry)[kBaseFormatAt];
 }
 
 bool AppendArea(AreaEntry* entry) {
@@ -89,6 +95,20 @@ void PruneDefaultLinkTypeAreas() {
   for (std::int32_t i = 0; i < table.count; ++i) {
     AreaEntry* entry = table.items[i];
     if (AreaOrigin(entry) == kOwnLinkType) {
+      table.items[kept++] = entry;
+    } else {
+      FreeAreaEntry(entry);
+    }
+  }
+  table.count = kept;
+}
+
+void DropAreasOfFormat(std::uint8_t base_format) {
+  AreaTable& table = g_area_table;
+  std::int32_t kept = 0;
+  for (std::int32_t i = 0; i < table.count; ++i) {
+    AreaEntry* entry = table.items[i];
+    if (AreaBaseFormat(entry) != base_format) {
       table.items[kept++] = entry;
     } else {
       FreeAreaEntry(entry);

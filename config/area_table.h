@@ -1,6 +1,6 @@
 // The collected echo areas. Each AreaEntry is one heap block laid out by hand:
 // bytes 0-1 pathOffset (tag length + 5, little-endian), byte 2 origin, byte 3
-// unused, the tag with its terminator from byte 4, the path with its
+// the base format, the tag with its terminator from byte 4, the path with its
 // terminator at pathOffset, then 4 spare bytes so ".SQD"/".SQI" can be
 // appended to the path in place.
 #ifndef SKEINDO_CONFIG_AREA_TABLE_H_
@@ -15,6 +15,11 @@ struct AreaEntry;  // opaque: use the accessors below
 constexpr std::uint8_t kOwnLinkType = 0;      // the line named link type 2
 constexpr std::uint8_t kDefaultLinkType = 1;  // taken on the default type
 
+// The format of an area's message base. The Squish-style configuration
+// declares Squish areas only; the husky configuration names the format.
+constexpr std::uint8_t kSquishBase = 0;
+constexpr std::uint8_t kJamBase = 1;
+
 constexpr int kMaxTagLength = 99;
 constexpr int kMaxPathLength = 259;
 
@@ -28,12 +33,14 @@ extern AreaTable g_area_table;
 
 // Allocates an entry for tag and path (both non-empty, within the limits
 // above). Null when memory runs out.
-AreaEntry* NewAreaEntry(const char* tag, const char* path, std::uint8_t origin);
+AreaEntry* NewAreaEntry(const char* tag, const char* path, std::uint8_t origin,
+                        std::uint8_t base_format = kSquishBase);
 void FreeAreaEntry(AreaEntry* entry);
 
 const char* AreaTag(const AreaEntry* entry);
 char* AreaPath(AreaEntry* entry);
 std::uint8_t AreaOrigin(const AreaEntry* entry);
+std::uint8_t AreaBaseFormat(const AreaEntry* entry);
 
 // Appends an entry, growing the array (100 slots, then doubling). False when
 // memory runs out (the entry is not taken then).
@@ -43,6 +50,10 @@ std::uint8_t AreaOrigin(const AreaEntry* entry);
 // down in their order (a LinkType line naming another type than "Subj").
 // The array and its capacity stay as they are.
 void PruneDefaultLinkTypeAreas();
+
+// Frees every entry of the given base format and moves the others down in
+// their order.
+void DropAreasOfFormat(std::uint8_t base_format);
 
 // Frees every entry and the array; the table is empty afterwards.
 void ReleaseAreaTable();

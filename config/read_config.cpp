@@ -5,6 +5,7 @@
 
 #include "config/area_table.h"
 #include "config/decimal_value.h"
+#include "config/include_chain.h"
 #include "config/token_reader.h"
 #include "platform/compare_no_case.h"
 #include "platform/open_with_retry.h"
@@ -78,28 +79,12 @@ void EchoAreaLine(TokenReader* reader) {
   }
 }
 
-// The files being read, innermost first: the one at hand and those whose
-// Include lines led to it.
-struct OpenConfig {
-  const char* path;
-  const OpenConfig* outer;
-  int depth;  // the top-level file is 0
-};
-
-// True when `path` is already being read further out, spelled the same way.
-bool IsBeingRead(const char* path, const OpenConfig* file) {
-  for (; file != nullptr; file = file->outer) {
-    if (std::strcmp(path, file->path) == 0) return true;
-  }
-  return false;
-}
-
-bool ReadConfigAt(const char* path, const OpenConfig* outer);
+bool ReadConfigAt(const char* path, const IncludeChain* outer);
 
 // Applies one statement whose keyword has been read. Returns true when the
 // line's end has been consumed already.
 bool Statement(const char* keyword, TokenReader* reader,
-               const OpenConfig* file) {
+               const IncludeChain* file) {
   char value[kTokenSize];
   if (CompareNoCase(keyword, "EchoArea") == 0) {
     EchoAreaLine(reader);
@@ -125,18 +110,7 @@ bool Statement(const char* keyword, TokenReader* reader,
   }
   if (CompareNoCase(keyword, "Include") == 0) {
     if (reader->NextToken(value, kTokenSize) == 0) return true;
-    if (IsBeingRead(value, file)) {
-      // A file that includes itself, directly or through others, would
-      // recurse without end, and one that does so twice would be read an
-      // exponential number of times under the depth limit alone. The loop
-      // is cut at its first turn and reading goes on.
-      Report(1, "! Include loop: %s\n", value);
-    } else if (file->depth >= kMaxIncludeDepth) {
-      // Loops spelled with different paths end here.
-      Report(1, "! Include nesting too deep: %s\n", value);
-    } else {
-      ReadConfigAt(value, file);
-    }
+    if (MayInclude(value, file)) ReadConfigAt(value, file);
     return false;
   }
   if (CompareNoCase(keyword, "LinkType") == 0) {
@@ -153,8 +127,9 @@ bool Statement(const char* keyword, TokenReader* reader,
   return false;  // not a keyword: the line is ignored
 }
 
-bool ReadConfigAt(const char* path, const OpenConfig* outer) {
-  const OpenConfig file = {path, outer, outer == nullptr ? 0 : outer->depth + 1};
+bool ReadConfigAt(const char* path, const IncludeChain* outer) {
+  const IncludeChain file = {path, outer,
+                             outer == nullptr ? 0 : outer->depth + 1};
   TokenReader reader;
   const std::uint32_t code = OpenWithRetry(path, FileAccess::kRead, &reader);
   if (code != 0) {

@@ -1,10 +1,9 @@
 #ifndef SKEINDO_CONFIG_READ_CONFIG_H_
 #define SKEINDO_CONFIG_READ_CONFIG_H_
 
-namespace skeindo {
+#include "config/include_chain.h"
 
-// Deepest Include nesting followed; the top-level file is depth 0.
-constexpr int kMaxIncludeDepth = 16;
+namespace skeindo {
 
 // Reads a configuration file, applying each line as it is read (settings,
 // EchoArea collection, LinkType pruning, Include). True when the file was

@@ -63,6 +63,9 @@ const char* const kFurtherOptions[] = {
     "   -n              Dry run: do everything but write (only the log is\n"
     "                   written), show what would change, run no command\n",
     "   --help          Show this text\n",
+    "   --fidoconfig[=<file>]  Take the areas and the log from the husky\n"
+    "                   configuration <file> (default: $FIDOCONFIG, else\n"
+    "                   /etc/fido/config); areas from its ImportLog\n",
 };
 
 // Whether the argument starts an option: '-' everywhere, '/' where the
@@ -86,11 +89,21 @@ const char* OptionValue(int argc, char** argv, int* i) {
   return rest;
 }
 
-// A long option, "--" and a name. Returns kUnknown when it is none of ours.
-enum class LongOption { kHelp, kUnknown };
+// A long option, "--" and a name, perhaps with "=value" (then *value points
+// behind the '='; null without one). Returns kUnknown when it is none of ours.
+enum class LongOption { kHelp, kFidoConfig, kUnknown };
 
-LongOption ScanLongOption(const char* name) {
-  if (std::strcmp(name, "help") == 0) return LongOption::kHelp;
+LongOption ScanLongOption(const char* name, const char** value) {
+  const char* equals = std::strchr(name, '=');
+  const std::size_t length =
+      equals == nullptr ? std::strlen(name) : static_cast<std::size_t>(equals - name);
+  *value = equals == nullptr ? nullptr : equals + 1;
+  auto is = [&](const char* option) {
+    return std::strlen(option) == length &&
+           std::strncmp(name, option, length) == 0;
+  };
+  if (is("help") && equals == nullptr) return LongOption::kHelp;
+  if (is("fidoconfig")) return LongOption::kFidoConfig;
   return LongOption::kUnknown;
 }
 
@@ -109,11 +122,16 @@ bool ScanOptions(int argc, char** argv, RunOptions* options) {
     const char* arg = argv[i];
     if (!IsOption(arg)) continue;
     if (arg[0] == '-' && arg[1] == '-') {
-      switch (ScanLongOption(arg + 2)) {
+      const char* value = nullptr;
+      switch (ScanLongOption(arg + 2, &value)) {
         case LongOption::kHelp:
           ShowUsageAlone();
           ShowFurtherOptions();
           return false;
+        case LongOption::kFidoConfig:
+          options->fidoconfig = true;
+          options->fidoconfig_path = value;
+          continue;
         case LongOption::kUnknown:
           ShowUsageAlone();
           return false;
@@ -123,6 +141,7 @@ bool ScanOptions(int argc, char** argv, RunOptions* options) {
       case 'C':
       case 'c':
         options->config_path = OptionValue(argc, argv, &i);
+        options->fidoconfig = false;
         break;
       case 'K':
       case 'k':

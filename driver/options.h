@@ -12,6 +12,11 @@ constexpr char kDefaultConfigPath[] = "HALVERN.CFG";
 // the argument vector; command_template is owned (delete[]).
 struct RunOptions {
   const char* config_path = kDefaultConfigPath;
+  // --fidoconfig: the areas and the log come from the husky configuration
+  // (fidoconfig_path, or where FindFidoConfig looks when null). Of -c and
+  // --fidoconfig the one given last counts.
+  bool fidoconfig = false;
+  const char* fidoconfig_path = nullptr;
   const char* list_argument = nullptr;  // null: no -f or -k
   std::int32_t length_option = 0;       // -s; only a value above 0 counts
   char* command_template = nullptr;     // -! / -!+ with a command

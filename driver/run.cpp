@@ -4,9 +4,12 @@
 #include <cstdio>
 
 #include "commands/area_command.h"
+#include "config/area_notes.h"
 #include "config/area_table.h"
 #include "config/read_config.h"
+#include "config/read_fidoconfig.h"
 #include "config/token_reader.h"
+#include "driver/husky_node.h"
 #include "driver/link_one_area.h"
 #include "driver/options.h"
 #include "driver/select_areas.h"
@@ -49,7 +52,12 @@ int RunSkeindo(int argc, char** argv) {
   if (!g_settings.Quiet) ShowBanner();
 
   InitTokenTable();
-  if (!ReadConfig(options.config_path)) {
+  g_area_notes.clear();
+  const bool read =
+      options.fidoconfig
+          ? ReadFidoConfig(FindFidoConfig(options.fidoconfig_path).c_str())
+          : ReadConfig(options.config_path);
+  if (!read) {
     delete[] options.command_template;
     ReleaseAreaTable();
     return 3;
@@ -58,6 +66,16 @@ int RunSkeindo(int argc, char** argv) {
   if (g_settings.DryRun) Report(1, "Dry run: only the log is written\n");
   if (g_settings.LogLevel >= 9) LogCommandLine();
   FinalizeLinkLength(options.length_option);
+
+  if (options.fidoconfig) {
+    ShowAreaNotes(9);
+    // JAM areas are noted and kept in the table with their mark, but not
+    // linked.
+    DropAreasOfFormat(kJamBase);
+    if (options.list_argument == nullptr) {
+      options.list_argument = ImportLogList();
+    }
+  }
 
   bool any_changed = false;
   std::uint32_t failed = 0;  // selected areas that could not be linked

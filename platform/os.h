@@ -152,6 +152,14 @@ bool SlashStartsOption();
 void SplitCommandLine(const char* line, std::vector<std::string>* words,
                       std::vector<bool>* quoted);
 
+// Facts of the platform for reading husky configurations: the name they give
+// the system in [OS] ("UNIX" or "WIN"), the separator put between a folder and
+// a file name, and the places a husky configuration is looked for when
+// neither the command line nor FIDOCONFIG names one (a null-ended list).
+const char* HuskyOsName();
+char PathSeparator();
+const char* const* DefaultFidoConfigPaths();
+
 // Quotes one argument by the Windows rules so SplitCommandLine gives it back
 // unchanged; arguments without blank, tab or quote (and not empty) are
 // returned as they are.

@@ -41,6 +41,16 @@ void SetProgramArguments(int argc, char** argv) {
   }
 }
 
+const char* HuskyOsName() { return "UNIX"; }
+
+char PathSeparator() { return '/'; }
+
+const char* const* DefaultFidoConfigPaths() {
+  static const char* const kPaths[] = {"/etc/fido/config",
+                                       "/usr/local/etc/fido/config", nullptr};
+  return kPaths;
+}
+
 namespace posix {
 
 void GetLocalTime(LocalTime* now) {

@@ -19,6 +19,15 @@ bool SlashStartsOption() { return true; }
 
 // A write to a console pipe whose reader has gone only fails here.
 void PrepareProcess() {}
+const char* HuskyOsName() { return "WIN"; }
+
+char PathSeparator() { return '\\'; }
+
+// The husky tools look for "config" in the current folder on Windows.
+const char* const* DefaultFidoConfigPaths() {
+  static const char* const kPaths[] = {"config", nullptr};
+  return kPaths;
+}
 
 // Windows hands every program its command line as typed (GetCommandLineA);
 // there is nothing to rebuild.

@@ -1,0 +1,35 @@
+// What the husky configuration reader decided about each area line, in the
+// order of the lines, so that a run can show which areas were taken, under
+// which paths, and which were left out and why. The Squish-style reader
+// takes every area it can and notes nothing.
+#ifndef SKEINDO_CONFIG_AREA_NOTES_H_
+#define SKEINDO_CONFIG_AREA_NOTES_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace skeindo {
+
+enum class AreaNoteKind : std::uint8_t {
+  kSquish,       // taken: a Squish base
+  kJam,          // taken with the JAM mark: a JAM base
+  kPassthrough,  // left out: passthrough, no message base
+  kNoLink,       // left out: -nolink
+  kMsgBase,      // left out: a *.msg base
+  kNotEchoMail,  // left out: a netmail, bad or dupe area
+  kNoPath,       // left out: the line names no message-base path
+  kTooLong,      // left out: tag over 99 or path over 259 characters
+};
+
+struct AreaNote {
+  std::string tag;
+  std::string path;  // empty when the line has none
+  AreaNoteKind kind;
+};
+
+extern std::vector<AreaNote> g_area_notes;
+
+}  // namespace skeindo
+
+#endif  // SKEINDO_CONFIG_AREA_NOTES_H_
