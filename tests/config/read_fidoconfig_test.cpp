@@ -47,14 +47,14 @@ class ReadFidoConfigTest : public ::testing::Test {
   }
   void TearDown() override { ReleaseAreaTable(); }
 
-  // Writes the files ("{dir}" in a text becomes the folder) and reads the
-  // first one.
+  // Writes the files ("{dir}/" in a text becomes the folder with the
+  // platform's separator) and reads the first one.
   bool Read(const std::vector<std::pair<std::string, std::string>>& files) {
     for (const auto& file : files) {
       std::string text = file.second;
-      for (std::size_t at = text.find("{dir}"); at != std::string::npos;
-           at = text.find("{dir}")) {
-        text.replace(at, 5, dir_.path());
+      for (std::size_t at = text.find("{dir}/"); at != std::string::npos;
+           at = text.find("{dir}/")) {
+        text.replace(at, 6, dir_.Join(""));
       }
       test::WriteFileBytes(dir_.Join(file.first), text);
     }
@@ -210,7 +210,7 @@ TEST_F(ReadFidoConfigTest, IncludesNestAndLoopsAreCut) {
   test::OsFixture::console().clear();
   ASSERT_TRUE(Read({
       {"config",
-       "set where={dir}\ninclude [where]/areas\nEchoArea LAST /m/last\n"
+       "set where={dir}/\ninclude [where]areas\nEchoArea LAST /m/last\n"
        "Include {dir}/missing\n"},
       {"areas",
        "EchoAreaDefaults -b Jam\nEchoArea IN1 /m/in1\ninclude {dir}/deeper\n"
