@@ -203,6 +203,45 @@ TEST_F(ScanOptionsTest, HelpShowsTheUsageTextThenTheFurtherOptions) {
   EXPECT_NE(further.find("\n   --help          Show this text\n"),
             std::string::npos)
       << further;
+  EXPECT_NE(further.find("\n   --fidoconfig[=<file>]  "), std::string::npos)
+      << further;
+}
+
+TEST_F(ScanOptionsTest, FidoConfigAndConfigTheLastOneCounts) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    bool fidoconfig;
+    const char* fidoconfig_path;  // null: the default search
+    const char* config_path;
+  } cases[] = {
+      {"alone", {"--fidoconfig"}, true, nullptr, "HALVERN.CFG"},
+      {"with a file", {"--fidoconfig=/etc/fido/node"}, true, "/etc/fido/node",
+       "HALVERN.CFG"},
+      {"empty file", {"--fidoconfig="}, true, "", "HALVERN.CFG"},
+      {"-c after it", {"--fidoconfig=a", "-cb"}, false, "a", "b"},
+      {"-c before it", {"-c", "b", "--fidoconfig"}, true, nullptr, "b"},
+      {"other options around it", {"-q", "--fidoconfig=x", "-fAREA"}, true,
+       "x", "HALVERN.CFG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    options_ = RunOptions();
+    ASSERT_TRUE(Scan(c.args));
+    EXPECT_EQ(options_.fidoconfig, c.fidoconfig);
+    if (c.fidoconfig_path == nullptr) {
+      EXPECT_EQ(options_.fidoconfig_path, nullptr);
+    } else {
+      ASSERT_NE(options_.fidoconfig_path, nullptr);
+      EXPECT_STREQ(options_.fidoconfig_path, c.fidoconfig_path);
+    }
+    EXPECT_STREQ(options_.config_path, c.config_path);
+  }
+  // Spelled otherwise it is no option of ours.
+  for (const char* option : {"--FIDOCONFIG", "--fidoconfigx", "--fido"}) {
+    SCOPED_TRACE(option);
+    EXPECT_FALSE(Scan({option}));
+  }
 }
 
 }  // namespace
