@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "linking/area_damage.h"
 #include "linking/link_area.h"
 #include "platform/base_file_names.h"
 #include "platform/file_handle.h"
@@ -13,6 +14,47 @@
 #include "report/report.h"
 
 namespace skeindo {
+
+namespace {
+
+enum class Attempt { kLinked, kFailed, kDamaged };
+
+// One attempt at a Squish area: opens (with retry) and maps the data file
+// and links it. On kLinked the data file is still open with its mapping
+// released; on kFailed the failure has been reported; on kDamaged the
+// reading phase found *damage, nothing has been written, and the area's
+// files are closed again.
+Attempt TrySquishArea(const char* tag, char* path, std::size_t base_length,
+                      MappedFile* data, std::uint32_t* changed,
+                      std::uint32_t* total, AreaDamage* damage) {
+  const NameCase data_case =
+      AppendBaseExtension(path, base_length, kSquishDataExtension);
+  const std::uint32_t code = OpenWithRetry(path, MessageBaseAccess(), data);
+  if (code != 0) {
+    Report(1, "! Cannot open file %s (%u)\n", path, code);
+    return Attempt::kFailed;
+  }
+  if (!data->Map(MessageBaseAccess())) {
+    Report(1, "! Error reading file %s\n", path);
+    data->Release();
+    return Attempt::kFailed;
+  }
+
+  // The index is looked for in the case of the data file first.
+  AppendBaseExtension(path, base_length, kSquishIndexExtension, data_case);
+  FileHandle index;
+  if (!LinkArea(tag, data->data(), data->length, path, &index, changed, total,
+                damage)) {
+    index.Close();
+    data->Release();
+    return damage->kind == DamageKind::kNone ? Attempt::kFailed
+                                             : Attempt::kDamaged;
+  }
+  data->ReleaseMapping();
+  return Attempt::kLinked;
+}
+
+}  // namespace
 
 AreaOutcome LinkOneArea(AreaEntry* entry) {
   const char* tag = AreaTag(entry);
@@ -24,34 +66,26 @@ AreaOutcome LinkOneArea(AreaEntry* entry) {
   // The entry keeps four spare bytes behind its path for the extension.
   char* path = AreaPath(entry);
   const std::size_t base_length = std::strlen(path);
-  const NameCase data_case =
-      AppendBaseExtension(path, base_length, kSquishDataExtension);
 
   MappedFile data;
-  const std::uint32_t code = OpenWithRetry(path, MessageBaseAccess(), &data);
-  if (code != 0) {
-    Report(1, "! Cannot open file %s (%u)\n", path, code);
-    return AreaOutcome::kFailed;
-  }
-  if (!data.Map(MessageBaseAccess())) {
-    Report(1, "! Error reading file %s\n", path);
-    return AreaOutcome::kFailed;  // the MappedFile releases what it holds
-  }
-
-  // The index is looked for in the case of the data file first.
-  AppendBaseExtension(path, base_length, kSquishIndexExtension, data_case);
-  FileHandle index;
   std::uint32_t changed = 0;
   std::uint32_t total = 0;
-  if (!LinkArea(tag, data.data(), data.length, path, &index, &changed,
-                &total)) {
-    index.Close();
-    data.Release();
-    return AreaOutcome::kFailed;
+  // Damage found while reading may be a writer caught in the middle of an
+  // update: the area is taken again after a wait, as often as an open would
+  // be tried, and the damage is reported only when it stays.
+  for (int attempt = 1;; ++attempt) {
+    AreaDamage damage;
+    const Attempt outcome = TrySquishArea(tag, path, base_length, &data,
+                                          &changed, &total, &damage);
+    if (outcome == Attempt::kLinked) break;
+    if (outcome == Attempt::kFailed) return AreaOutcome::kFailed;
+    if (attempt == kOpenAttempts) {
+      ReportAreaDamage(tag, damage);
+      return AreaOutcome::kFailed;
+    }
+    g_os.sleep_ms(kOpenRetryWaitMs);
   }
 
-  data.ReleaseMapping();
-  index.Close();
   char* tail = status_line + length;
   std::snprintf(tail, sizeof status_line - static_cast<std::size_t>(length),
                 ": %u of %u\n", changed, total);

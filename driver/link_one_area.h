@@ -24,7 +24,10 @@ enum class AreaOutcome {
 // mapping, and shows "Linking <tag>: <changed> of <total>" on the console
 // (unless Quiet). When messages changed, the data file's last-write time is
 // set to now and the line is logged at level 1. Failures are reported and
-// abandon the area. The data file is NAME.SQD, or NAME.sqd when only that
+// abandon the area. Damage found while the area is read (a writer caught in
+// the middle of an update looks the same) is reported only when it is still
+// there after the area was released and taken again 200 ms later, up to 7
+// attempts in all. The data file is NAME.SQD, or NAME.sqd when only that
 // exists; the index is looked for in the same case first. The entry's path
 // is left ending in one of these extensions.
 // In a dry run the base is opened and mapped read-only and neither links nor

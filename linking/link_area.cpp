@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "linking/area_damage.h"
 #include "linking/link_buffer.h"
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
@@ -150,31 +151,44 @@ bool ReadIndex(OsHandle file, std::uint8_t* place, std::uint32_t n) {
   return true;
 }
 
-void ReportReadFault(const char* tag) {
-  Report(1, "! Error reading %s. Area is possibly damaged\n", tag);
+// Damage of the reading phase: kept in *kept when the caller asked for it,
+// else reported at once.
+void Damaged(const char* tag, const AreaDamage& damage, AreaDamage* kept) {
+  if (kept != nullptr) {
+    *kept = damage;
+  } else {
+    ReportAreaDamage(tag, damage);
+  }
 }
 
-void ReportBadFrame(const char* tag, const std::uint8_t* bad_record) {
-  Report(1, "! Message base of %s is damaged\n", tag);
-  char text[48];
-  std::snprintf(text, sizeof text, "%u at offset 0x%08X",
-                static_cast<unsigned>(RecUmsgid(bad_record)),
-                static_cast<unsigned>(RecFrameOffset(bad_record)));
-  Report(9, "! Bad frame for message with umsgid=%s\n", text);
+void ReadFault(const char* tag, AreaDamage* kept) {
+  AreaDamage damage;
+  damage.kind = DamageKind::kReadFault;
+  Damaged(tag, damage, kept);
+}
+
+void BadFrame(const char* tag, const std::uint8_t* bad_record,
+              AreaDamage* kept) {
+  AreaDamage damage;
+  damage.kind = DamageKind::kBadFrame;
+  damage.umsgid = RecUmsgid(bad_record);
+  damage.frame_offset = RecFrameOffset(bad_record);
+  Damaged(tag, damage, kept);
 }
 
 // Reply trees (-m) from the frame-offset order on.
 bool LinkAsTree(const char* tag, std::uint8_t* data, std::size_t size,
-                std::uint32_t n, std::uint8_t* block, std::uint32_t* changed) {
+                std::uint32_t n, std::uint8_t* block, std::uint32_t* changed,
+                AreaDamage* damage) {
   const std::uint8_t* bad_record = nullptr;
   switch (LinkTree(data, size, n, block, changed, &bad_record)) {
     case TreeOutcome::kLinked:
       return true;
     case TreeOutcome::kReadFault:
-      ReportReadFault(tag);
+      ReadFault(tag, damage);
       return false;
     case TreeOutcome::kBadFrame:
-      ReportBadFrame(tag, bad_record);
+      BadFrame(tag, bad_record, damage);
       return false;
     case TreeOutcome::kWriteFault:
       break;
@@ -187,11 +201,13 @@ bool LinkAsTree(const char* tag, std::uint8_t* data, std::size_t size,
 
 bool LinkArea(const char* tag, std::uint8_t* data, std::size_t size,
               const char* index_path, FileHandle* index_file,
-              std::uint32_t* changed, std::uint32_t* total) {
+              std::uint32_t* changed, std::uint32_t* total,
+              AreaDamage* damage) {
   *changed = 0;
+  if (damage != nullptr) *damage = AreaDamage();
   CountContext count = {data, size, 0};
   if (g_os.guard_memory_faults(ReadCount, &count) != GuardResult::kOk) {
-    ReportReadFault(tag);
+    ReadFault(tag, damage);
     return false;
   }
   *total = static_cast<std::uint32_t>(count.count);
@@ -223,13 +239,16 @@ bool LinkArea(const char* tag, std::uint8_t* data, std::size_t size,
   std::uint8_t* raw_index =
       records + std::size_t{n} * (stride - kIndexRecordSize);
   if (!ReadIndex(index_file->handle, raw_index, n)) {
-    Report(1, "! Error reading index file %s\n", index_path);
+    AreaDamage short_index;
+    short_index.kind = DamageKind::kShortIndex;
+    short_index.index_path = index_path;
+    Damaged(tag, short_index, damage);
     return false;
   }
   index_file->Close();
 
   OrderByFrameOffset(raw_index, n, size, entries);
-  if (trees) return LinkAsTree(tag, data, size, n, block, changed);
+  if (trees) return LinkAsTree(tag, data, size, n, block, changed, damage);
   KeyContext keys = {data,
                      size,
                      entries,
@@ -240,11 +259,11 @@ bool LinkArea(const char* tag, std::uint8_t* data, std::size_t size,
                      nullptr};
   if (g_os.guard_memory_faults(ReadFrames, &keys) != GuardResult::kOk ||
       keys.outcome == KeyOutcome::kOutsideFile) {
-    ReportReadFault(tag);
+    ReadFault(tag, damage);
     return false;
   }
   if (keys.outcome == KeyOutcome::kBadFrame) {
-    ReportBadFrame(tag, keys.bad_record);
+    BadFrame(tag, keys.bad_record, damage);
     return false;
   }
 

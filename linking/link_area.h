@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "linking/area_damage.h"
 #include "platform/file_handle.h"
 
 namespace skeindo {
@@ -23,12 +24,16 @@ void SetLinkRecordSize(int link_length);
 // and may still hold one on a false return (its owner closes it). On true,
 // *changed counts the messages whose links were rewritten and *total is the
 // area's message count as read (also when 0 or negative). On false the
-// failure has been reported. Uses the run-wide link buffer and the subject-key
+// failure has been reported, except damage found in the reading phase when
+// `damage` is not null: that is left in *damage (kind kNone for every other
+// failure) for the caller to retry or report (ReportAreaDamage); nothing has
+// been written then. Uses the run-wide link buffer and the subject-key
 // table, which must have been built.
 [[nodiscard]] bool LinkArea(const char* tag, std::uint8_t* data,
                             std::size_t size, const char* index_path,
                             FileHandle* index_file, std::uint32_t* changed,
-                            std::uint32_t* total);
+                            std::uint32_t* total,
+                            AreaDamage* damage = nullptr);
 
 // Frees the run-wide link buffer (safe when none was obtained).
 void ReleaseLinkBuffer();

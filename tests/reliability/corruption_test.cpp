@@ -19,6 +19,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/reliability/reliability_support.h"
@@ -323,10 +324,32 @@ TEST(CorruptionCampaign, EveryDamageGetsItsMessageAndNothingElseChanges) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   SetEnvironment("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") +
                                      ":allocator_may_return_null=1");
-  Figures figures;
+  // A damaged area is reported only after the run has taken it again six
+  // times, 200 ms apart (a writer may have been caught mid-update), so most
+  // of a round is waiting: four rounds at a time run side by side (a round
+  // may ask for hundreds of MiB).
+  constexpr int kSideBySide = 4;
   const int rounds = Rounds();
-  for (int round = 0; round < rounds; ++round) {
-    RunRound(round, &figures);
+  std::vector<Figures> each(static_cast<std::size_t>(rounds));
+  for (int first = 0; first < rounds; first += kSideBySide) {
+    std::vector<std::thread> threads;
+    for (int round = first; round < rounds && round < first + kSideBySide;
+         ++round) {
+      threads.emplace_back(RunRound, round,
+                           &each[static_cast<std::size_t>(round)]);
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  Figures figures;
+  for (const Figures& f : each) {
+    figures.runs += f.runs;
+    figures.areas += f.areas;
+    figures.damaged += f.damaged;
+    figures.crashes += f.crashes;
+    figures.wrong_messages += f.wrong_messages;
+    figures.wrong_links += f.wrong_links;
+    figures.bytes_outside += f.bytes_outside;
+    for (const auto& o : f.outcomes) figures.outcomes[o.first] += o.second;
   }
   std::printf(
       "corruption campaign: %d runs, %d areas (%d damaged, %d kinds of "

@@ -1,0 +1,201 @@
+// A husky node through the real binary: lower-case bases declared in a
+// fidoconfig file with defaults, includes, variables and conditions, linked
+// after the tosser's import log, which is handled as LinkWithImportLog says.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+#include "tools/squish_reader.h"
+
+namespace skeindo {
+namespace test {
+namespace {
+
+// n messages on one subject: a chain of n once linked.
+std::vector<SquishMessage> Thread(int n) {
+  std::vector<SquishMessage> messages = Distinct(n);
+  for (SquishMessage& m : messages) m.subject = "Re: same thread";
+  return messages;
+}
+
+class HuskyNodeTest : public SkeindoTest {
+ protected:
+  void SetUp() override {
+    // The areas' bases, as hpt names them.
+    for (const char* name : {"ru.fido", "su.talk", "local.notes", "no.link",
+                             "gone.to.msg"}) {
+      std::string error;
+      ASSERT_TRUE(WriteSquishArea(Path(name), Thread(4), AreaLayout(), nullptr,
+                                  &error, true))
+          << error;
+    }
+    Write("areas",
+          "# areas written by areafix\n"
+          "EchoArea RU.FIDO [msgbase]ru.fido -d \"Fido talk -nolink\" "
+          "2:5020/1\n"
+          "EchoArea SU.TALK [msgbase]su.talk -$m 500 \\\n"
+          "    2:5020/2 -def\n"
+          "EchoArea NO.LINK [msgbase]no.link -nolink\n"
+          "EchoArea PASS.THRU passthrough -pass\n"
+          "EchoArea JAM.AREA [msgbase]jam.area -b Jam\n"
+          "if [module]==hpt\n"
+          "EchoArea HPT.ONLY [msgbase]hpt.only\n"
+          "endif\n"
+          "EchoAreaDefaults [OFF]\n"
+          "EchoArea GONE.TO.MSG [msgbase]gone.to.msg\n");
+    Write("config",
+          "Address 2:5020/9999.1\n"
+          "set msgbase=" + Path("") + "\n"
+          "LogFileDir " + Path("log") + "\n"
+          "ImportLog [msgbase]import.log\n"
+          "LinkWithImportLog kill\n"
+          "NetmailArea NETMAIL [msgbase]netmail -b Squish\n"
+          "EchoAreaDefaults -b Squish -dupeCheck del -dupeHistory 14\n"
+          "Include [msgbase]areas\n"
+          "LocalArea LOCAL.NOTES [msgbase]local.notes -b squish\n");
+    std::filesystem::create_directory(Path("log"));
+  }
+
+  // ReplyTo of each message, in message order.
+  std::vector<std::uint32_t> ReplyTo(const std::string& name) const {
+    SquishArea area;
+    std::string error;
+    EXPECT_TRUE(ReadSquishArea(Path(name), &area, &error)) << error;
+    std::vector<std::uint32_t> links;
+    for (const AreaMessage& m : area.messages) links.push_back(m.reply_to);
+    return links;
+  }
+
+  const std::vector<std::uint32_t> kLinked = {0, 1, 2, 3};
+  const std::vector<std::uint32_t> kUnlinked = {0, 0, 0, 0};
+};
+
+TEST_F(HuskyNodeTest, LinksTheImportLogAreasThenEveryArea) {
+  // The tosser lists the areas it tossed into, one per line, in its order;
+  // a -nolink area and an unknown one among them.
+  Write("import.log", "SU.TALK\nNO.LINK\nRU.FIDO\nNOT.HERE\n");
+  ProgramResult r = Run({"--fidoconfig=" + Path("config")});
+  EXPECT_EQ(r.output, std::string(kBanner) +
+                          "\rLinking areas\n"
+                          "\rLinking RU.FIDO: 4 of 4\n"
+                          "\rLinking SU.TALK: 4 of 4\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(FileExists(Path("import.log")));  // LinkWithImportLog kill
+  EXPECT_EQ(ReplyTo("ru.fido"), kLinked);
+  EXPECT_EQ(ReplyTo("su.talk"), kLinked);
+  for (const char* name : {"local.notes", "no.link", "gone.to.msg"}) {
+    EXPECT_EQ(ReplyTo(name), kUnlinked) << name;
+  }
+  ExpectMatches(Log("log/skeindo.log"),
+                LogPattern({"Begin, Skeindo v1.1\n", "Linking areas\n",
+                            "Linking RU.FIDO: 4 of 4\n",
+                            "Linking SU.TALK: 4 of 4\n",
+                            "End, Skeindo v1.1\n"}));
+
+  // No import log: every Squish area that links is linked, in the order of
+  // the configuration.
+  r = Run({"-q", "--fidoconfig=" + Path("config")});
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(ReplyTo("local.notes"), kLinked);
+  for (const char* name : {"no.link", "gone.to.msg"}) {
+    EXPECT_EQ(ReplyTo(name), kUnlinked) << name;
+  }
+  r = Run({"--fidoconfig=" + Path("config")});
+  EXPECT_EQ(r.output, std::string(kBanner) +
+                          "\rLinking areas\n"
+                          "\rLinking RU.FIDO: 0 of 4\n"
+                          "\rLinking SU.TALK: 0 of 4\n"
+                          "\rLinking LOCAL.NOTES: 0 of 4\n");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(HuskyNodeTest, ImportLogKeptWithYesAndUnusedWithNo) {
+  std::string config = ReadFileBytes(Path("config"));
+  config.replace(config.find("LinkWithImportLog kill"),
+                 sizeof "LinkWithImportLog kill" - 1, "LinkWithImportLog yes");
+  Write("config", config);
+  Write("import.log", "LOCAL.NOTES\n");
+  ProgramResult r = Run({"--fidoconfig=" + Path("config")});
+  EXPECT_EQ(r.output, std::string(kBanner) +
+                          "\rLinking areas\n"
+                          "\rLinking LOCAL.NOTES: 4 of 4\n");
+  EXPECT_TRUE(FileExists(Path("import.log")));
+
+  // With "no" the import log is not read; -f still selects.
+  config.replace(config.find("LinkWithImportLog yes"),
+                 sizeof "LinkWithImportLog yes" - 1, "LinkWithImportLog no");
+  Write("config", config);
+  r = Run({"--fidoconfig=" + Path("config"), "-f", "SU.TALK"});
+  EXPECT_EQ(r.output, std::string(kBanner) +
+                          "\rLinking areas\n"
+                          "\rLinking SU.TALK: 4 of 4\n");
+  EXPECT_TRUE(FileExists(Path("import.log")));
+}
+
+TEST_F(HuskyNodeTest, FileFromTheEnvironmentOrMissing) {
+  SetEnvironment("FIDOCONFIG", Path("config"));
+  ProgramResult r = Run({"--fidoconfig", "-f", "RU.FIDO"});
+  SetEnvironment("FIDOCONFIG", "");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(ReplyTo("ru.fido"), kLinked);
+
+  // Of -c and --fidoconfig the last one counts.
+  Write("HALVERN.CFG", "EchoArea SQ su.talk\n");
+  r = Run({"--fidoconfig=missing", "-c", "HALVERN.CFG"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(ReplyTo("su.talk"), kLinked);
+
+  r = Run({"-c", "HALVERN.CFG", "--fidoconfig=missing"});
+  EXPECT_EQ(r.output,
+            std::string(kBanner) + "\r! Cannot open file missing (2)\n");
+  EXPECT_EQ(r.exit_code, 3);
+}
+
+// The husky library lets go of its lock on byte 0 of the data file while it
+// adds a message, leaving for a moment an index record with frame offset 0.
+// Here the test plays that writer: it holds the lock when Skeindo starts,
+// lets go with the record at 0, and takes the lock again to put the real
+// offset in. The first look Skeindo can take sees the damage; the area is
+// linked all the same and nothing is reported.
+TEST_F(HuskyNodeTest, AreaCaughtMidUpdateIsTakenAgain) {
+  Write("HALVERN.CFG",
+        "LogFile skeindo.log\nLogLevel 9\nEchoArea RU.FIDO ru.fido\n");
+  const std::string index_path = Path("ru.fido.sqi");
+  const std::string sound = ReadFileBytes(index_path);
+  std::string torn = sound;
+  for (int i = 0; i < 4; ++i) torn[36 + i] = '\0';  // the 4th record's frame
+
+  SquishLock lock;
+  if (!lock.Take(Path("ru.fido.sqd"))) {
+    GTEST_SKIP() << "no byte locks on this platform";
+  }
+  WriteFileBytes(index_path, torn);
+  const StartedProgram skeindo =
+      StartProgram(ProgramPath("skeindo"), {"-q"}, dir_.path());
+  // Skeindo has read its configuration and is trying to open the area.
+  for (int waited = 0; waited < 30000; waited += 10) {
+    if (FileExists(Path("skeindo.log")) &&
+        Log().find("Executed:") != std::string::npos) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  lock.Release();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(lock.Take(Path("ru.fido.sqd")));  // waits while Skeindo reads
+  WriteFileBytes(index_path, sound);
+  lock.Release();
+
+  EXPECT_EQ(WaitProgram(skeindo), 1);
+  EXPECT_EQ(ReplyTo("ru.fido"), kLinked);
+  const std::string log = Log();
+  EXPECT_NE(log.find("Linking RU.FIDO: 4 of 4\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("! "), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace skeindo
