@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -226,21 +227,35 @@ int Rounds() {
 }
 
 // One round: every kind of damage once, in a shuffled order, in one run.
-void RunRound(int round, Figures* figures) {
-  SCOPED_TRACE("round " + std::to_string(round));
+// Its areas are written, then Skeindo runs, then the outcome is checked.
+struct Round {
+  int round = 0;
   ScopedTempDir dir;
+  int link_length = 15;
+  bool fold = false;
+  std::vector<TestArea> areas;
+  std::vector<Damage> damage;
+  std::vector<std::string> args;
+  ProgramResult result;
+};
+
+void PrepareRound(Round* state) {
+  const int round = state->round;
+  SCOPED_TRACE("round " + std::to_string(round));
+  ScopedTempDir& dir = state->dir;
   Damager damager(static_cast<std::uint32_t>(1000 + round));
   static const int kLinkLengths[] = {15, 72, 1, 4, 30};
-  const int link_length = kLinkLengths[round % 5];
-  const bool fold = round % 2 == 1;
+  state->link_length = kLinkLengths[round % 5];
+  state->fold = round % 2 == 1;
+  const int link_length = state->link_length;
+  std::vector<TestArea>& areas = state->areas;
+  std::vector<Damage>& damage = state->damage;
 
   std::vector<int> kinds(kDamageKinds);
   for (int k = 0; k < kDamageKinds; ++k) kinds[k] = k;
   std::shuffle(kinds.begin(), kinds.end(),
                std::mt19937(static_cast<std::uint32_t>(round)));
 
-  std::vector<TestArea> areas;
-  std::vector<Damage> damage;
   for (int i = 0; i < kDamageKinds; ++i) {
     char tag[16];
     std::snprintf(tag, sizeof tag, "AREA%02d", i);
@@ -258,9 +273,18 @@ void RunRound(int round, Figures* figures) {
                  ConfigText({"LogFile " + dir.Join("skeindo.log"), "LogLevel 9",
                              "LinkLength " + std::to_string(link_length)},
                             areas));
-  std::vector<std::string> args = {"-cskeindo.cfg"};
-  if (fold) args.push_back("-p");
-  const ProgramResult r = RunSkeindo(dir.path(), args);
+  state->args = {"-cskeindo.cfg"};
+  if (state->fold) state->args.push_back("-p");
+}
+
+void CheckRound(const Round& state, Figures* figures) {
+  SCOPED_TRACE("round " + std::to_string(state.round));
+  const ScopedTempDir& dir = state.dir;
+  const int link_length = state.link_length;
+  const bool fold = state.fold;
+  const std::vector<TestArea>& areas = state.areas;
+  const std::vector<Damage>& damage = state.damage;
+  const ProgramResult& r = state.result;
   ++figures->runs;
   if (LooksLikeCrash(r)) ++figures->crashes;
   EXPECT_FALSE(LooksLikeCrash(r)) << r.output;
@@ -326,30 +350,29 @@ TEST(CorruptionCampaign, EveryDamageGetsItsMessageAndNothingElseChanges) {
                                      ":allocator_may_return_null=1");
   // A damaged area is reported only after the run has taken it again six
   // times, 200 ms apart (a writer may have been caught mid-update), so most
-  // of a round is waiting: four rounds at a time run side by side (a round
-  // may ask for hundreds of MiB).
+  // of a round is waiting: four runs at a time go side by side (a round may
+  // ask for hundreds of MiB). Only the runs: no file is written while a
+  // program starts, so none inherits a handle that would stand in the way
+  // of another (Windows).
   constexpr int kSideBySide = 4;
   const int rounds = Rounds();
-  std::vector<Figures> each(static_cast<std::size_t>(rounds));
+  Figures figures;
   for (int first = 0; first < rounds; first += kSideBySide) {
-    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<Round>> batch;
     for (int round = first; round < rounds && round < first + kSideBySide;
          ++round) {
-      threads.emplace_back(RunRound, round,
-                           &each[static_cast<std::size_t>(round)]);
+      batch.push_back(std::make_unique<Round>());
+      batch.back()->round = round;
+      PrepareRound(batch.back().get());
+    }
+    std::vector<std::thread> threads;
+    for (auto& state : batch) {
+      Round* r = state.get();
+      threads.emplace_back(
+          [r] { r->result = RunSkeindo(r->dir.path(), r->args); });
     }
     for (std::thread& t : threads) t.join();
-  }
-  Figures figures;
-  for (const Figures& f : each) {
-    figures.runs += f.runs;
-    figures.areas += f.areas;
-    figures.damaged += f.damaged;
-    figures.crashes += f.crashes;
-    figures.wrong_messages += f.wrong_messages;
-    figures.wrong_links += f.wrong_links;
-    figures.bytes_outside += f.bytes_outside;
-    for (const auto& o : f.outcomes) figures.outcomes[o.first] += o.second;
+    for (const auto& state : batch) CheckRound(*state, &figures);
   }
   std::printf(
       "corruption campaign: %d runs, %d areas (%d damaged, %d kinds of "
