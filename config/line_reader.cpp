@@ -27,6 +27,11 @@ bool LineReader::NextLine(std::string* line) {
     if (line->size() < kMaxLineLength) line->push_back(static_cast<char>(byte));
     byte = NextByte();
   }
+  // A UTF-8 byte-order mark (Notepad writes one) is no part of the text.
+  if (first_line_) {
+    first_line_ = false;
+    if (line->compare(0, 3, "\xEF\xBB\xBF") == 0) line->erase(0, 3);
+  }
   // CR LF is one line end: drop the LF that follows a CR.
   if (byte == '\r') {
     const int after = NextByte();

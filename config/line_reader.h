@@ -17,6 +17,7 @@ constexpr std::size_t kMaxLineLength = 65536;
 // Reads the file its owner opened into its handle (via OpenWithRetry), in
 // 4096-byte blocks. A line ends at LF, at CR, or at CR LF; the line end is
 // not part of the line. A read error ends the input like the end of the file.
+// A UTF-8 byte-order mark at the very start of the file is passed over.
 class LineReader : public FileHandle {
  public:
   // Stores the next line in *line and returns true; false when no input is
@@ -31,6 +32,7 @@ class LineReader : public FileHandle {
   std::size_t next_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
+  bool first_line_ = true;
 };
 
 }  // namespace skeindo

@@ -53,17 +53,17 @@ void ShowAreaNotes(int level) {
   }
 }
 
-const char* ImportLogList() {
+const char* ImportLogList(int level) {
   const HuskySettings& husky = g_husky_settings;
   if (husky.import_log.empty() || husky.import_log_use == ImportLogUse::kNo) {
     return nullptr;
   }
   const char* path = husky.import_log.c_str();
   if (!g_os.path_exists(path)) {
-    Report(9, "No import log %s: every area is linked\n", path);
+    Report(level, "No import log %s: every area is linked\n", path);
     return nullptr;
   }
-  Report(9, "Areas from the import log %s\n", path);
+  Report(level, "Areas from the import log %s\n", path);
   g_settings.DeleteListAtExit = husky.import_log_use == ImportLogUse::kKill;
   return path;
 }

@@ -19,13 +19,13 @@ std::string FindFidoConfig(const char* given);
 // Writes one line per area line of the configuration, in their order, at
 // `level`: "Area <tag>: Squish base <path>\n" for the areas taken, else
 // "Area <tag> left out: <why>\n".
-void ShowAreaNotes(int level);
+void ShowAreaNotes(int level);  // 9, or 4 in a dry run
 
 // With neither -f nor -k: when ImportLog names a file, LinkWithImportLog is
 // not "no" and that file exists, returns it as the list of areas to link and
 // sets DeleteListAtExit for "kill"; otherwise returns null (every area is
-// linked). The choice is shown at level 9.
-const char* ImportLogList();
+// linked). The choice is shown at `level`.
+const char* ImportLogList(int level);
 
 }  // namespace skeindo
 

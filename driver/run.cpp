@@ -68,12 +68,15 @@ int RunSkeindo(int argc, char** argv) {
   FinalizeLinkLength(options.length_option);
 
   if (options.fidoconfig) {
-    ShowAreaNotes(9);
+    // A dry run is how a sysop checks a configuration: it shows what became
+    // of every area line and where the list of areas comes from.
+    const int level = g_settings.DryRun ? 4 : 9;
+    ShowAreaNotes(level);
     // JAM areas are noted and kept in the table with their mark, but not
     // linked.
     DropAreasOfFormat(kJamBase);
     if (options.list_argument == nullptr) {
-      options.list_argument = ImportLogList();
+      options.list_argument = ImportLogList(level);
     }
   }
 

@@ -270,8 +270,9 @@ TEST_F(ReadFidoConfigTest, MissingFileIsReported) {
             "\r! Cannot open file " + path + " (2)\n");
 }
 
-TEST_F(ReadFidoConfigTest, LineEndsOfEveryKind) {
+TEST_F(ReadFidoConfigTest, ByteOrderMarkAndLineEndsOfEveryKind) {
   ASSERT_TRUE(Read({{"config",
+                     "\xEF\xBB\xBF"
                      "EchoArea A /m/a\r\nEchoArea B /m/b\rEchoArea C /m/c \\\r\n"
                      " -b jam\nEchoArea D /m/d"}}));
   EXPECT_EQ(Notes(), "A squish /m/a; B squish /m/b; C jam /m/c; D squish /m/d");

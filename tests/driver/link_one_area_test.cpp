@@ -60,12 +60,12 @@ class LinkOneAreaTest : public ::testing::Test {
   void TearDown() override { ReleaseLinkBuffer(); }
 
   // Links the area through a fresh entry.
-  bool Link() {
+  AreaOutcome Link() {
     AreaEntry* entry =
         NewAreaEntry("AREA", dir_.Join("area").c_str(), kOwnLinkType);
-    const bool changed = LinkOneArea(entry);
+    const AreaOutcome outcome = LinkOneArea(entry);
     FreeAreaEntry(entry);
-    return changed;
+    return outcome;
   }
 
   test::OsFixture os_;
@@ -102,7 +102,7 @@ TEST_F(LinkOneAreaTest, DamageIsReportedOnlyWhenItStays) {
     g_repair.repair_after = c.repair_after;
     g_settings.Quiet = false;
     test::OsFixture::console().clear();
-    EXPECT_EQ(Link(), c.changed);
+    EXPECT_EQ(Link(), c.changed ? AreaOutcome::kChanged : AreaOutcome::kFailed);
     EXPECT_EQ(g_repair.waits, std::vector<std::uint32_t>(c.waits, 200));
     const std::string& console = test::OsFixture::console();
     const std::string status = "\rLinking AREA";
@@ -119,7 +119,7 @@ TEST_F(LinkOneAreaTest, OtherFailuresAreNotRetried) {
   std::remove(g_repair.index_path.c_str());
   g_settings.Quiet = false;
   test::OsFixture::console().clear();
-  EXPECT_FALSE(Link());
+  EXPECT_EQ(Link(), AreaOutcome::kFailed);
   EXPECT_TRUE(g_repair.waits.empty());
   EXPECT_EQ(test::OsFixture::console(),
             "\rLinking AREA\r! Cannot open file " + dir_.Join("area.SQI") +

@@ -112,6 +112,33 @@ TEST_F(HuskyNodeTest, LinksTheImportLogAreasThenEveryArea) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
+// The dry run shows what became of every area line, and where the list of
+// areas comes from; it neither links nor deletes the import log.
+TEST_F(HuskyNodeTest, DryRunShowsEveryAreaAndWhy) {
+  Write("import.log", "LOCAL.NOTES\n");
+  const ProgramResult r = Run({"-n", "--fidoconfig=" + Path("config")});
+  const std::string base = Path("");
+  EXPECT_EQ(r.output,
+            std::string(kBanner) +
+                "\rDry run: only the log is written\n"
+                "\rArea NETMAIL left out: netmail, bad or dupe area\n"
+                "\rArea RU.FIDO: Squish base " + base + "ru.fido\n"
+                "\rArea SU.TALK: Squish base " + base + "su.talk\n"
+                "\rArea NO.LINK left out: -nolink\n"
+                "\rArea PASS.THRU left out: passthrough\n"
+                "\rArea JAM.AREA left out: JAM base " + base +
+                "jam.area, not linked\n"
+                "\rArea GONE.TO.MSG left out: Msg base " + base +
+                "gone.to.msg\n"
+                "\rArea LOCAL.NOTES: Squish base " + base + "local.notes\n"
+                "\rAreas from the import log " + base + "import.log\n"
+                "\rLinking areas\n"
+                "\rLinking LOCAL.NOTES: 4 of 4\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(FileExists(Path("import.log")));
+  EXPECT_EQ(ReplyTo("local.notes"), kUnlinked);
+}
+
 TEST_F(HuskyNodeTest, ImportLogKeptWithYesAndUnusedWithNo) {
   std::string config = ReadFileBytes(Path("config"));
   config.replace(config.find("LinkWithImportLog kill"),
