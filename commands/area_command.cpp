@@ -15,14 +15,15 @@ namespace skeindo {
 namespace {
 
 // The short form of the area's data file (NAME.SQD, or NAME.sqd when only
-// that exists) without its extension, or empty when the platform cannot give
-// it (no such file, or the form does not fit).
-void GetShortAreaPath(const char* path, char* short_path) {
+// that exists; NAME.JHR or NAME.jhr for JAM) without its extension, or empty
+// when the platform cannot give it (no such file, or the form does not fit).
+void GetShortAreaPath(const char* path, const ExtensionPair& data_extension,
+                      char* short_path) {
   char long_name[kMaxCommandPathLength + sizeof ".SQD"];
   std::size_t length = std::strlen(path);
   if (length > kMaxCommandPathLength) length = kMaxCommandPathLength;
   std::memcpy(long_name, path, length);
-  AppendBaseExtension(long_name, length, kSquishDataExtension);
+  AppendBaseExtension(long_name, length, data_extension);
 
   const std::uint32_t got =
       g_os.short_path(long_name, short_path, kShortPathSize);
@@ -36,9 +37,9 @@ void GetShortAreaPath(const char* path, char* short_path) {
 }  // namespace
 
 bool RunAreaCommand(const char* command_template, const char* tag,
-                    const char* path) {
+                    const char* path, const ExtensionPair& data_extension) {
   char short_path[kShortPathSize];
-  GetShortAreaPath(path, short_path);
+  GetShortAreaPath(path, data_extension, short_path);
 
   const char* const args[3] = {tag, path, short_path};
   std::string expanded;

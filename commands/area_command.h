@@ -11,6 +11,8 @@
 
 #include <cstddef>
 
+#include "platform/base_file_names.h"
+
 namespace skeindo {
 
 // Bytes the template of command_text takes, terminator included.
@@ -42,9 +44,11 @@ constexpr std::size_t kCommandLogLineSize = 2048;
 // True when the child was started and waited for; its exit code is only
 // logged. In a dry run nothing is started: "Dry run, command not run: %s\n"
 // with the expanded command is reported at level 1 instead, and the result
-// is true.
+// is true. The data file is the Squish one (NAME.SQD) unless
+// `data_extension` names another, such as the header file of a JAM area.
 bool RunAreaCommand(const char* command_template, const char* tag,
-                    const char* path);
+                    const char* path,
+                    const ExtensionPair& data_extension = kSquishDataExtension);
 
 }  // namespace skeindo
 

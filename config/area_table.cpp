@@ -103,20 +103,6 @@ void PruneDefaultLinkTypeAreas() {
   table.count = kept;
 }
 
-void DropAreasOfFormat(std::uint8_t base_format) {
-  AreaTable& table = g_area_table;
-  std::int32_t kept = 0;
-  for (std::int32_t i = 0; i < table.count; ++i) {
-    AreaEntry* entry = table.items[i];
-    if (AreaBaseFormat(entry) != base_format) {
-      table.items[kept++] = entry;
-    } else {
-      FreeAreaEntry(entry);
-    }
-  }
-  table.count = kept;
-}
-
 void ReleaseAreaTable() {
   AreaTable& table = g_area_table;
   for (std::int32_t i = 0; i < table.count; ++i) FreeAreaEntry(table.items[i]);

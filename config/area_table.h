@@ -51,10 +51,6 @@ std::uint8_t AreaBaseFormat(const AreaEntry* entry);
 // The array and its capacity stay as they are.
 void PruneDefaultLinkTypeAreas();
 
-// Frees every entry of the given base format and moves the others down in
-// their order.
-void DropAreasOfFormat(std::uint8_t base_format);
-
 // Frees every entry and the array; the table is empty afterwards.
 void ReleaseAreaTable();
 

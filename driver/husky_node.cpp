@@ -28,8 +28,7 @@ void ShowAreaNotes(int level) {
         Report(level, "Area %s: Squish base %s\n", tag, path);
         break;
       case AreaNoteKind::kJam:
-        Report(level, "Area %s left out: JAM base %s, not linked\n", tag,
-               path);
+        Report(level, "Area %s: JAM base %s\n", tag, path);
         break;
       case AreaNoteKind::kPassthrough:
         Report(level, "Area %s left out: passthrough\n", tag);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "linking/area_damage.h"
+#include "linking/jam_area.h"
 #include "linking/link_area.h"
 #include "platform/base_file_names.h"
 #include "platform/file_handle.h"
@@ -19,16 +20,16 @@ namespace {
 
 enum class Attempt { kLinked, kFailed, kDamaged };
 
-// One attempt at a Squish area: opens (with retry) and maps the data file
-// and links it. On kLinked the data file is still open with its mapping
-// released; on kFailed the failure has been reported; on kDamaged the
-// reading phase found *damage, nothing has been written, and the area's
-// files are closed again.
-Attempt TrySquishArea(const char* tag, char* path, std::size_t base_length,
-                      MappedFile* data, std::uint32_t* changed,
-                      std::uint32_t* total, AreaDamage* damage) {
-  const NameCase data_case =
-      AppendBaseExtension(path, base_length, kSquishDataExtension);
+// One attempt at an area: opens (with retry) and maps the data file (the
+// header file of a JAM area) and links it. On kLinked the data file is
+// still open with its mapping released; on kFailed the failure has been
+// reported; on kDamaged the reading phase found *damage, nothing has been
+// written, and the area's files are closed again.
+Attempt TryArea(const char* tag, bool jam, char* path, std::size_t base_length,
+                MappedFile* data, std::uint32_t* changed, std::uint32_t* total,
+                AreaDamage* damage) {
+  const NameCase data_case = AppendBaseExtension(
+      path, base_length, jam ? kJamHeaderExtension : kSquishDataExtension);
   const std::uint32_t code = OpenWithRetry(path, MessageBaseAccess(), data);
   if (code != 0) {
     Report(1, "! Cannot open file %s (%u)\n", path, code);
@@ -39,12 +40,21 @@ Attempt TrySquishArea(const char* tag, char* path, std::size_t base_length,
     data->Release();
     return Attempt::kFailed;
   }
+  // JAM damage names the header file after the path has moved on.
+  char data_path[kMaxPathLength + sizeof ".JHR"];
+  std::snprintf(data_path, sizeof data_path, "%s", path);
 
   // The index is looked for in the case of the data file first.
-  AppendBaseExtension(path, base_length, kSquishIndexExtension, data_case);
+  AppendBaseExtension(path, base_length,
+                      jam ? kJamIndexExtension : kSquishIndexExtension,
+                      data_case);
   FileHandle index;
-  if (!LinkArea(tag, data->data(), data->length, path, &index, changed, total,
-                damage)) {
+  const bool linked =
+      jam ? LinkJamArea(tag, data->data(), data->length, data_path, path,
+                        &index, changed, total, damage)
+          : LinkArea(tag, data->data(), data->length, path, &index, changed,
+                     total, damage);
+  if (!linked) {
     index.Close();
     data->Release();
     return damage->kind == DamageKind::kNone ? Attempt::kFailed
@@ -63,6 +73,9 @@ AreaOutcome LinkOneArea(AreaEntry* entry) {
       std::snprintf(status_line, sizeof status_line, "Linking %s", tag);
   if (!g_settings.Quiet) ConsolePrintf("\r%s", status_line);
 
+  // A Squish area is linked through its data file, a JAM area through its
+  // header file; either is opened and mapped the same way.
+  const bool jam = AreaBaseFormat(entry) == kJamBase;
   // The entry keeps four spare bytes behind its path for the extension.
   char* path = AreaPath(entry);
   const std::size_t base_length = std::strlen(path);
@@ -75,8 +88,8 @@ AreaOutcome LinkOneArea(AreaEntry* entry) {
   // be tried, and the damage is reported only when it stays.
   for (int attempt = 1;; ++attempt) {
     AreaDamage damage;
-    const Attempt outcome = TrySquishArea(tag, path, base_length, &data,
-                                          &changed, &total, &damage);
+    const Attempt outcome = TryArea(tag, jam, path, base_length, &data,
+                                    &changed, &total, &damage);
     if (outcome == Attempt::kLinked) break;
     if (outcome == Attempt::kFailed) return AreaOutcome::kFailed;
     if (attempt == kOpenAttempts) {

@@ -28,8 +28,9 @@ enum class AreaOutcome {
 // the middle of an update looks the same) is reported only when it is still
 // there after the area was released and taken again 200 ms later, up to 7
 // attempts in all. The data file is NAME.SQD, or NAME.sqd when only that
-// exists; the index is looked for in the same case first. The entry's path
-// is left ending in one of these extensions.
+// exists, and for an area with the JAM mark the header file NAME.JHR, or
+// NAME.jhr; the index (.SQI / .JDX) is looked for in the same case first.
+// The entry's path is left ending in one of these extensions.
 // In a dry run the base is opened and mapped read-only and neither links nor
 // the time are written; the outcome and the counts are those a real run
 // would give.

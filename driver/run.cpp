@@ -15,6 +15,7 @@
 #include "driver/select_areas.h"
 #include "linking/link_area.h"
 #include "linking/subject_key.h"
+#include "platform/base_file_names.h"
 #include "platform/os.h"
 #include "platform/settings.h"
 #include "report/report.h"
@@ -72,9 +73,6 @@ int RunSkeindo(int argc, char** argv) {
     // of every area line and where the list of areas comes from.
     const int level = g_settings.DryRun ? 4 : 9;
     ShowAreaNotes(level);
-    // JAM areas are noted and kept in the table with their mark, but not
-    // linked.
-    DropAreasOfFormat(kJamBase);
     if (options.list_argument == nullptr) {
       options.list_argument = ImportLogList(level);
     }
@@ -93,7 +91,9 @@ int RunSkeindo(int argc, char** argv) {
   for (std::int32_t i = 0; i < g_area_table.count; ++i) {
     AreaEntry* entry = g_area_table.items[i];
     if (options.command_template != nullptr) {
-      RunAreaCommand(options.command_template, AreaTag(entry), AreaPath(entry));
+      RunAreaCommand(options.command_template, AreaTag(entry), AreaPath(entry),
+                     AreaBaseFormat(entry) == kJamBase ? kJamHeaderExtension
+                                                       : kSquishDataExtension);
       if (!options.link_after_command) continue;
     }
     switch (LinkOneArea(entry)) {

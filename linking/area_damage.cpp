@@ -25,6 +25,26 @@ void ReportAreaDamage(const char* tag, const AreaDamage& damage) {
     case DamageKind::kShortIndex:
       Report(1, "! Error reading index file %s\n", damage.index_path.c_str());
       break;
+    case DamageKind::kJamFileHeader:
+      Report(1, "! Message base of %s is damaged\n", tag);
+      Report(9, "! Bad file header in %s\n", damage.header_path.c_str());
+      break;
+    case DamageKind::kJamBadHeader:
+      Report(1, "! Message base of %s is damaged\n", tag);
+      Report(9, "! Bad header for message %u at offset 0x%08X in %s\n",
+             static_cast<unsigned>(damage.umsgid),
+             static_cast<unsigned>(damage.frame_offset),
+             damage.header_path.c_str());
+      break;
+    case DamageKind::kJamOutside:
+      Report(1, "! Error reading %s. Area is possibly damaged\n", tag);
+      Report(9,
+             "! Header of message %u at offset 0x%08X runs past the end of "
+             "%s\n",
+             static_cast<unsigned>(damage.umsgid),
+             static_cast<unsigned>(damage.frame_offset),
+             damage.header_path.c_str());
+      break;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "linking/area_damage.h"
 #include "linking/jam_fields.h"
 #include "linking/jam_headers.h"
 #include "linking/jam_tree.h"
@@ -89,37 +90,47 @@ std::uint32_t ChainRecordsFor(std::uint32_t n) {
   return static_cast<std::uint32_t>(records);
 }
 
-void ReportReadFault(const char* tag) {
-  Report(1, "! Error reading %s. Area is possibly damaged\n", tag);
+// Where damage goes: reported at once, or kept for a caller that takes the
+// area again before it reports (area_damage.h).
+struct DamageSink {
+  const char* tag;
+  const char* header_path;
+  AreaDamage* kept;
+};
+
+void Damaged(const DamageSink& sink, DamageKind kind,
+             const JamHeaderPass* pass = nullptr) {
+  AreaDamage damage;
+  damage.kind = kind;
+  damage.header_path = sink.header_path;
+  if (pass != nullptr) {
+    damage.umsgid = pass->bad_number;
+    damage.frame_offset = pass->bad_offset;
+  }
+  if (sink.kept != nullptr) {
+    *sink.kept = damage;
+  } else {
+    ReportAreaDamage(sink.tag, damage);
+  }
 }
 
-void ReportDamage(const char* tag, const char* header_path,
-                  const JamHeaderPass& pass) {
-  if (pass.outcome == JamOutcome::kOutsideFile) {
-    ReportReadFault(tag);
-    Report(9,
-           "! Header of message %u at offset 0x%08X runs past the end of %s\n",
-           static_cast<unsigned>(pass.bad_number),
-           static_cast<unsigned>(pass.bad_offset), header_path);
-    return;
-  }
-  Report(1, "! Message base of %s is damaged\n", tag);
-  Report(9, "! Bad header for message %u at offset 0x%08X in %s\n",
-         static_cast<unsigned>(pass.bad_number),
-         static_cast<unsigned>(pass.bad_offset), header_path);
+void HeadersDamaged(const DamageSink& sink, const JamHeaderPass& pass) {
+  Damaged(sink,
+          pass.outcome == JamOutcome::kOutsideFile ? DamageKind::kJamOutside
+                                                   : DamageKind::kJamBadHeader,
+          &pass);
 }
 
 // Subject chains, from the header-offset order on.
-bool LinkAsChains(const char* tag, const char* header_path,
-                  std::uint8_t* headers, JamHeaderPass* pass,
-                  std::uint8_t* old_next, std::uint32_t* changed,
-                  std::uint32_t* total) {
+bool LinkAsChains(const DamageSink& sink, std::uint8_t* headers,
+                  JamHeaderPass* pass, std::uint8_t* old_next,
+                  std::uint32_t* changed, std::uint32_t* total) {
   if (g_os.guard_memory_faults(ReadJamHeaders, pass) != GuardResult::kOk) {
-    ReportReadFault(tag);
+    Damaged(sink, DamageKind::kReadFault);
     return false;
   }
   if (pass->outcome != JamOutcome::kDone) {
-    ReportDamage(tag, header_path, *pass);
+    HeadersDamaged(sink, *pass);
     return false;
   }
   const std::uint32_t n = pass->kept;
@@ -131,31 +142,31 @@ bool LinkAsChains(const char* tag, const char* header_path,
   // The records lie in header-offset order: the write-back goes front to back.
   WriteContext write = {headers, pass->records, old_next, n, changed};
   if (g_os.guard_memory_faults(WriteLinks, &write) != GuardResult::kOk) {
-    Report(1, "! Error updating area %s\n", tag);
+    Report(1, "! Error updating area %s\n", sink.tag);
     return false;
   }
   return true;
 }
 
 // Reply trees (-m), from the header-offset order on.
-bool LinkAsTrees(const char* tag, const char* header_path,
-                 std::uint8_t* headers, JamHeaderPass* pass,
-                 std::uint8_t* block, std::uint32_t capacity,
-                 std::uint32_t* changed, std::uint32_t* total) {
+bool LinkAsTrees(const DamageSink& sink, std::uint8_t* headers,
+                 JamHeaderPass* pass, std::uint8_t* block,
+                 std::uint32_t capacity, std::uint32_t* changed,
+                 std::uint32_t* total) {
   switch (LinkJamTree(headers, pass, block, capacity, changed)) {
     case JamTreeOutcome::kLinked:
       *total = pass->kept;
       return true;
     case JamTreeOutcome::kReadFault:
-      ReportReadFault(tag);
+      Damaged(sink, DamageKind::kReadFault);
       return false;
     case JamTreeOutcome::kDamaged:
-      ReportDamage(tag, header_path, *pass);
+      HeadersDamaged(sink, *pass);
       return false;
     case JamTreeOutcome::kWriteFault:
       break;
   }
-  Report(1, "! Error updating area %s\n", tag);
+  Report(1, "! Error updating area %s\n", sink.tag);
   return false;
 }
 
@@ -164,18 +175,19 @@ bool LinkAsTrees(const char* tag, const char* header_path,
 bool LinkJamArea(const char* tag, std::uint8_t* headers, std::size_t size,
                  const char* header_path, const char* index_path,
                  FileHandle* index_file, std::uint32_t* changed,
-                 std::uint32_t* total) {
+                 std::uint32_t* total, AreaDamage* damage) {
   *changed = 0;
   *total = 0;
+  if (damage != nullptr) *damage = AreaDamage();
+  const DamageSink sink = {tag, header_path, damage};
   JamFileHeader file_header = {headers, size, JamOutcome::kBadFileHeader, 0};
   if (g_os.guard_memory_faults(ReadJamFileHeader, &file_header) !=
       GuardResult::kOk) {
-    ReportReadFault(tag);
+    Damaged(sink, DamageKind::kReadFault);
     return false;
   }
   if (file_header.outcome != JamOutcome::kDone) {
-    Report(1, "! Message base of %s is damaged\n", tag);
-    Report(9, "! Bad file header in %s\n", header_path);
+    Damaged(sink, DamageKind::kJamFileHeader);
     return false;
   }
 
@@ -223,7 +235,15 @@ bool LinkJamArea(const char* tag, std::uint8_t* headers, std::size_t size,
   std::uint8_t* records = block + std::size_t{n} * kLinkEntrySize;
   std::uint8_t* raw_index = records;
   if (!ReadIndex(index_file->handle, raw_index, n)) {
-    Report(1, "! Error reading index file %s\n", index_path);
+    // Shorter than it was a moment ago: a writer may be at work on it.
+    AreaDamage short_index;
+    short_index.kind = DamageKind::kShortIndex;
+    short_index.index_path = index_path;
+    if (damage != nullptr) {
+      *damage = short_index;
+    } else {
+      ReportAreaDamage(tag, short_index);
+    }
     return false;
   }
   index_file->Close();
@@ -256,12 +276,10 @@ bool LinkJamArea(const char* tag, std::uint8_t* headers, std::size_t size,
   pass.key_room = LinkKeyRoom();
   pass.outcome = JamOutcome::kOutsideFile;
   if (trees) {
-    return LinkAsTrees(tag, header_path, headers, &pass, block, n, changed,
-                       total);
+    return LinkAsTrees(sink, headers, &pass, block, n, changed, total);
   }
   pass.old_next = records + std::size_t{n} * stride;
-  return LinkAsChains(tag, header_path, headers, &pass, pass.old_next, changed,
-                      total);
+  return LinkAsChains(sink, headers, &pass, pass.old_next, changed, total);
 }
 
 }  // namespace skeindo

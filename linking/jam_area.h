@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "linking/area_damage.h"
 #include "platform/file_handle.h"
 
 namespace skeindo {
@@ -24,13 +25,16 @@ namespace skeindo {
 //
 // On true, *changed counts the messages whose links were rewritten and
 // *total the area's messages. On false the failure has been reported (a
-// damaged header file or index names the file concerned) and, when it came
-// before the write-back, nothing has been written. Uses the run-wide link
-// buffer and subject-key table, like LinkArea.
+// damaged header file names the file concerned) and, when it came before the
+// write-back, nothing has been written; except damage found in the reading
+// phase when `damage` is not null: that is left in *damage (kind kNone for
+// every other failure) for the caller to retry or report, as for LinkArea.
+// Uses the run-wide link buffer and subject-key table, like LinkArea.
 [[nodiscard]] bool LinkJamArea(const char* tag, std::uint8_t* headers,
                                std::size_t size, const char* header_path,
                                const char* index_path, FileHandle* index_file,
-                               std::uint32_t* changed, std::uint32_t* total);
+                               std::uint32_t* changed, std::uint32_t* total,
+                               AreaDamage* damage = nullptr);
 
 }  // namespace skeindo
 

@@ -21,6 +21,8 @@ struct ExtensionPair {
 
 constexpr ExtensionPair kSquishDataExtension = {".SQD", ".sqd"};
 constexpr ExtensionPair kSquishIndexExtension = {".SQI", ".sqi"};
+constexpr ExtensionPair kJamHeaderExtension = {".JHR", ".jhr"};
+constexpr ExtensionPair kJamIndexExtension = {".JDX", ".jdx"};
 
 enum class NameCase : std::uint8_t { kUpper, kLower };
 

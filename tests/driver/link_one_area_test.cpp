@@ -17,6 +17,7 @@
 #include "linking/subject_key.h"
 #include "platform/settings.h"
 #include "tests/support/test_support.h"
+#include "tools/jam_writer.h"
 #include "tools/squish_writer.h"
 
 namespace skeindo {
@@ -111,6 +112,74 @@ TEST_F(LinkOneAreaTest, DamageIsReportedOnlyWhenItStays) {
               c.changed ? ": 4 of 4\n" : c.console);
     if (!c.changed) {
       EXPECT_TRUE(test::ReadFileBytes(dir_.Join("area.SQD")) == data);
+    }
+  }
+}
+
+TEST_F(LinkOneAreaTest, JamAreasAreTakenAgainToo) {
+  // The same four messages as a JAM area; the tosser has appended an index
+  // record whose header is not written yet, or left one pointing into the
+  // file header.
+  std::vector<SquishMessage> messages(4);
+  for (SquishMessage& m : messages) m.subject = "Same thread";
+  std::string error;
+  ASSERT_TRUE(WriteJamArea(dir_.Join("jam"), messages, AreaLayout(),
+                           JamOptions(), nullptr, &error))
+      << error;
+  const std::string headers = test::ReadFileBytes(dir_.Join("jam.JHR"));
+  g_repair.index_path = dir_.Join("jam.JDX");
+  g_repair.sound_index = test::ReadFileBytes(g_repair.index_path);
+  std::string past_end = g_repair.sound_index + "\x01\x02\x03\x04";
+  const auto end = static_cast<std::uint32_t>(headers.size());
+  for (int i = 0; i < 4; ++i) past_end += static_cast<char>(end >> (8 * i));
+  std::string into_file_header = g_repair.sound_index;
+  for (int i = 0; i < 4; ++i) into_file_header[8 + 4 + i] = '\0';
+  char outside[200], bad_header[200];
+  std::snprintf(outside, sizeof outside,
+                "\r! Header of message 5 at offset 0x%08X runs past the end "
+                "of %s\n",
+                static_cast<unsigned>(end), dir_.Join("jam.JHR").c_str());
+  std::snprintf(bad_header, sizeof bad_header,
+                "\r! Bad header for message 2 at offset 0x00000000 in %s\n",
+                dir_.Join("jam.JHR").c_str());
+  struct Case {
+    const char* label;
+    std::string index;
+    int repair_after;
+    bool changed;
+    std::size_t waits;
+    std::string console;
+  } cases[] = {
+      {"header past the end for two waits", past_end, 2, true, 2, ""},
+      {"header past the end stays", past_end, 0, false, 6,
+       "\r! Error reading JAM. Area is possibly damaged\n" +
+           std::string(outside)},
+      {"into the file header for one wait", into_file_header, 1, true, 1, ""},
+      {"into the file header stays", into_file_header, 0, false, 6,
+       "\r! Message base of JAM is damaged\n" + std::string(bad_header)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::WriteFileBytes(dir_.Join("jam.JHR"), headers);
+    test::WriteFileBytes(g_repair.index_path, c.index);
+    g_repair.waits.clear();
+    g_repair.repair_after = c.repair_after;
+    g_settings.LogLevel = 9;
+    g_settings.Quiet = false;
+    test::OsFixture::console().clear();
+    AreaEntry* entry = NewAreaEntry("JAM", dir_.Join("jam").c_str(),
+                                    kOwnLinkType, kJamBase);
+    EXPECT_EQ(LinkOneArea(entry), c.changed ? AreaOutcome::kChanged
+                                            : AreaOutcome::kFailed);
+    FreeAreaEntry(entry);
+    EXPECT_EQ(g_repair.waits, std::vector<std::uint32_t>(c.waits, 200));
+    const std::string& console = test::OsFixture::console();
+    const std::string status = "\rLinking JAM";
+    ASSERT_EQ(console.rfind(status, 0), 0u) << console;
+    EXPECT_EQ(console.substr(status.size()),
+              c.changed ? ": 4 of 4\n" : c.console);
+    if (!c.changed) {
+      EXPECT_TRUE(test::ReadFileBytes(dir_.Join("jam.JHR")) == headers);
     }
   }
 }

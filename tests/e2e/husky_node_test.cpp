@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e_support.h"
+#include "tools/jam_writer.h"
 #include "tools/squish_reader.h"
 
 namespace skeindo {
@@ -31,6 +32,12 @@ class HuskyNodeTest : public SkeindoTest {
                                   &error, true))
           << error;
     }
+    std::string error;
+    JamOptions jam;
+    jam.lower_case = true;
+    ASSERT_TRUE(WriteJamArea(Path("jam.area"), Thread(4), AreaLayout(), jam,
+                             nullptr, &error))
+        << error;
     Write("areas",
           "# areas written by areafix\n"
           "EchoArea RU.FIDO [msgbase]ru.fido -d \"Fido talk -nolink\" "
@@ -94,8 +101,8 @@ TEST_F(HuskyNodeTest, LinksTheImportLogAreasThenEveryArea) {
                             "Linking SU.TALK: 4 of 4\n",
                             "End, Skeindo v1.1\n"}));
 
-  // No import log: every Squish area that links is linked, in the order of
-  // the configuration.
+  // No import log: every area that links is linked, JAM areas too, in the
+  // order of the configuration.
   r = Run({"-q", "--fidoconfig=" + Path("config")});
   EXPECT_EQ(r.output, "");
   EXPECT_EQ(r.exit_code, 1);
@@ -108,6 +115,7 @@ TEST_F(HuskyNodeTest, LinksTheImportLogAreasThenEveryArea) {
                           "\rLinking areas\n"
                           "\rLinking RU.FIDO: 0 of 4\n"
                           "\rLinking SU.TALK: 0 of 4\n"
+                          "\rLinking JAM.AREA: 0 of 4\n"
                           "\rLinking LOCAL.NOTES: 0 of 4\n");
   EXPECT_EQ(r.exit_code, 0);
 }
@@ -126,8 +134,7 @@ TEST_F(HuskyNodeTest, DryRunShowsEveryAreaAndWhy) {
                 "\rArea SU.TALK: Squish base " + base + "su.talk\n"
                 "\rArea NO.LINK left out: -nolink\n"
                 "\rArea PASS.THRU left out: passthrough\n"
-                "\rArea JAM.AREA left out: JAM base " + base +
-                "jam.area, not linked\n"
+                "\rArea JAM.AREA: JAM base " + base + "jam.area\n"
                 "\rArea GONE.TO.MSG left out: Msg base " + base +
                 "gone.to.msg\n"
                 "\rArea LOCAL.NOTES: Squish base " + base + "local.notes\n"
