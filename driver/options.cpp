@@ -63,9 +63,10 @@ const char* const kFurtherOptions[] = {
     "   -n              Dry run: do everything but write (only the log is\n"
     "                   written), show what would change, run no command\n",
     "   --help          Show this text\n",
-    "   --fidoconfig[=<file>]  Take the areas and the log from the husky\n"
-    "                   configuration <file> (default: $FIDOCONFIG, else\n"
-    "                   /etc/fido/config); areas from its ImportLog\n",
+    "   --fidoconfig[=<file>]  Take the areas (Squish and JAM) and the log\n"
+    "                   from the husky configuration <file> (default:\n"
+    "                   $FIDOCONFIG, else /etc/fido/config); areas from its\n"
+    "                   ImportLog\n",
 };
 
 // Whether the argument starts an option: '-' everywhere, '/' where the
