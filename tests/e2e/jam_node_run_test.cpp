@@ -1,8 +1,10 @@
 // A husky-style node whose configuration declares Squish and JAM areas:
 // one --fidoconfig run links them all (and reports the one whose files are
 // missing), a second run changes nothing, and -m threads JAM areas as trees.
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/e2e_support.h"
@@ -139,6 +141,50 @@ TEST_F(JamNodeTest, TreesWithM) {
       Run({"--fidoconfig=config", "-m", "-f", "JAM.TALK"});
   EXPECT_EQ(again.exit_code, 0) << again.output;
   EXPECT_EQ(ReadFileBytes(Path("msgb/jam.talk.jhr")), talk);
+}
+
+// A tosser adding a message holds a lock on byte 0 of the header file, as
+// husky's library does, and may be caught between writing the index record
+// and the header it points at. Skeindo waits for the lock, finds the header
+// missing, and takes the area again; nothing is reported.
+TEST_F(JamNodeTest, AreaCaughtMidUpdateIsTakenAgain) {
+  Write("config",
+        ReadFileBytes(Path("config")) + "LogFileDir " + Path("") + "\n");
+  const std::string index_path = Path("msgb/jam.talk.jdx");
+  const std::string sound = ReadFileBytes(index_path);
+  const auto end = static_cast<std::uint32_t>(
+      ReadFileBytes(Path("msgb/jam.talk.jhr")).size());
+  std::string torn = sound + std::string(4, '\x7f');
+  for (int i = 0; i < 4; ++i) torn += static_cast<char>(end >> (8 * i));
+
+  SquishLock lock;
+  if (!lock.Take(Path("msgb/jam.talk.jhr"))) {
+    GTEST_SKIP() << "no byte locks on this platform";
+  }
+  WriteFileBytes(index_path, torn);
+  const StartedProgram skeindo = StartProgram(
+      ProgramPath("skeindo"), {"-q", "--fidoconfig=config", "-f", "JAM.TALK"},
+      dir_.path());
+  // Skeindo has read its configuration and is trying to open the area.
+  for (int waited = 0; waited < 30000; waited += 10) {
+    if (FileExists(Path("skeindo.log")) &&
+        Log().find("Begin") != std::string::npos) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  lock.Release();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(lock.Take(Path("msgb/jam.talk.jhr")));  // waits while it reads
+  WriteFileBytes(index_path, sound);
+  lock.Release();
+
+  EXPECT_EQ(WaitProgram(skeindo), 1);
+  const std::string talk = ReadFileBytes(Path("msgb/jam.talk.jhr"));
+  EXPECT_EQ(JamLinks(talk, talk_offsets_[0]), "0/2/0");
+  const std::string log = Log();
+  EXPECT_NE(log.find("Linking JAM.TALK: 4 of 5\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("! "), std::string::npos) << log;
 }
 
 }  // namespace
