@@ -217,6 +217,13 @@ void Line(std::string line, const IncludeChain* file, Reading* reading) {
   }
 }
 
+// A NUL byte has no place in a text file; what follows it on its line would
+// be cut off every name it reached anyway, so the line ends there.
+void EndAtNul(std::string* line) {
+  const std::size_t at = line->find('\0');
+  if (at != std::string::npos) line->resize(at);
+}
+
 bool ReadFile(const char* path, const IncludeChain* outer, Reading* reading) {
   const IncludeChain file = {path, outer,
                              outer == nullptr ? 0 : outer->depth + 1};
@@ -228,7 +235,9 @@ bool ReadFile(const char* path, const IncludeChain* outer, Reading* reading) {
   }
   std::string line, more;
   while (reader.NextLine(&line)) {
+    EndAtNul(&line);
     while (JoinsNextLine(&line) && reader.NextLine(&more)) {
+      EndAtNul(&more);
       if (line.size() < kMaxLineLength) line += more;
     }
     Line(line, &file, reading);

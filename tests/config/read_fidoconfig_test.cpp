@@ -276,6 +276,14 @@ TEST_F(ReadFidoConfigTest, ByteOrderMarkAndLineEndsOfEveryKind) {
                      "EchoArea A /m/a\r\nEchoArea B /m/b\rEchoArea C /m/c \\\r\n"
                      " -b jam\nEchoArea D /m/d"}}));
   EXPECT_EQ(Notes(), "A squish /m/a; B squish /m/b; C jam /m/c; D squish /m/d");
+  // A NUL byte ends its line.
+  ReleaseAreaTable();
+  static const char kWithNul[] =
+      "EchoArea A /m/a\0 -b Jam\nEchoArea B /m/b\nLogFileDir /log\0/x\n";
+  ASSERT_TRUE(Read({{"config", std::string(kWithNul, sizeof kWithNul - 1)}}));
+  EXPECT_EQ(Notes(), "A squish /m/a; B squish /m/b");
+  EXPECT_EQ(std::string(g_settings.LogPath),
+            "/log" + std::string(1, PathSeparator()) + "skeindo.log");
 }
 
 }  // namespace
