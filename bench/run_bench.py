@@ -11,6 +11,9 @@ area linked by skeindo is checked against the chain rule by checklinks.
 With --jam, the same messages as a Squish and as a JAM area are linked by
 skeindo through one husky configuration, plain and with -m, and compared;
 at 10,000 messages the two linked areas must hold the same threads.
+With --fidoconfig (20,000 areas by default), the reading of a husky
+configuration of that many areas spread over include files is timed
+against the same areas in a Squish-style configuration; no area is linked.
 """
 
 import argparse
@@ -352,6 +355,69 @@ def bench_formats(programs, work, n, runs, mode, check):
     }
 
 
+CONFIG_FILES = 20  # include files the areas are spread over
+
+
+def write_configs(work, areas):
+    """A husky configuration and a Squish-style one declaring the same areas
+    over CONFIG_FILES include files each; returns their top-level paths."""
+    folder = os.path.join(work, "configs-%d" % areas)
+    os.makedirs(folder, exist_ok=True)
+    husky = os.path.join(folder, "config")
+    squish = os.path.join(folder, "skeindo.cfg")
+    per_file = (areas + CONFIG_FILES - 1) // CONFIG_FILES
+    with open(husky, "w") as top, open(squish, "w") as top_sq:
+        top.write("# husky node\nAddress 2:5020/9999\n"
+                  "set msgbase=/var/spool/fido/msgbase/\n"
+                  "EchoAreaDefaults -b Squish -a 2:5020/9999 "
+                  "-dupeCheck move -dupeHistory 11\n")
+        for f in range(CONFIG_FILES):
+            name = os.path.join(folder, "areas-%02d" % f)
+            top.write("include %s\n" % name)
+            top_sq.write("Include %s.cfg\n" % name)
+            with open(name, "w") as out, open(name + ".cfg", "w") as out_sq:
+                out.write("# areas %d\nif [module]==hpt\n"
+                          "set group=F\nendif\n" % f)
+                for i in range(f * per_file, min(areas, (f + 1) * per_file)):
+                    tag = "FIDO.AREA.%05d" % i
+                    out.write("EchoArea %s [msgbase]%s -g [group] -d "
+                              "\"Discussion number %d\" -p 30 -$m 2000 "
+                              "2:5020/1 2:5020/2 -def 2:5020/3\n"
+                              % (tag, tag.lower(), i))
+                    out_sq.write("EchoArea %s /var/spool/fido/msgbase/%s\n"
+                                 % (tag, tag.lower()))
+    return husky, squish
+
+
+def bench_configs(programs, work, areas, runs):
+    husky, squish = write_configs(work, areas)
+    empty = os.path.join(work, "empty.cfg")
+    open(empty, "w").close()
+    # -f with a tag no area has: the configuration is read whole, nothing
+    # is linked.
+    commands = {
+        "husky": [programs.skeindo, "-q", "--fidoconfig=" + husky, "-fNONE"],
+        "squish": [programs.skeindo, "-q", "-c" + squish, "-fNONE"],
+        "empty": [programs.skeindo, "-q", "-c" + empty, "-fNONE"],
+    }
+    times = {k: [] for k in commands}
+    for _ in range(runs):
+        for key, argv in commands.items():
+            seconds, _, status, _ = run_timed(argv)
+            if status != 0:
+                sys.exit("%s exited with %d" % (" ".join(argv), status))
+            times[key].append(seconds)
+    folder = os.path.dirname(husky)
+    sizes = {name: os.path.getsize(os.path.join(folder, name))
+             for name in os.listdir(folder)}
+    return {"areas": areas,
+            "bytes": sum(v for k, v in sizes.items() if not k.endswith(".cfg")),
+            "squish_bytes": sum(v for k, v in sizes.items()
+                                if k.endswith(".cfg")),
+            "husky": median(times["husky"]), "squish": median(times["squish"]),
+            "empty": median(times["empty"])}
+
+
 def report_formats(rows):
     log("")
     log("| n | mode | Squish data | JAM data (.JHR) | Squish median | "
@@ -413,6 +479,9 @@ def main():
     parser.add_argument("--jam", default="",
                         help="sizes of the JAM against Squish comparison "
                              "(e.g. 10000,100000,1000000); none by default")
+    parser.add_argument("--fidoconfig", default="20000",
+                        help="areas of the configuration reading "
+                             "comparison, or 'none'")
     parser.add_argument("--jam-modes", default="plain,-m",
                         help="linking modes of the JAM comparison")
     args = parser.parse_args()
@@ -444,6 +513,12 @@ def main():
                 % (n, mode or "plain", args.runs))
             jam_rows.append(bench_formats(programs, args.work, n, args.runs,
                                           mode, check=(n == 10000)))
+    configs = None
+    if args.fidoconfig != "none":
+        log("configuration of %s areas over %d files: %d runs each"
+            % (args.fidoconfig, CONFIG_FILES, args.runs))
+        configs = bench_configs(programs, args.work, int(args.fidoconfig),
+                                args.runs)
     log("load average at end: %.2f %.2f %.2f" % os.getloadavg())
 
     log("")
@@ -468,6 +543,20 @@ def main():
             node["areas"], node["per_area"], mib(node["bytes"]),
             node["skeindo"], node["floor"], node["skeindo"] / node["floor"],
             mib(node["skeindo_rss"]), mib(node["floor_rss"])))
+
+    if configs:
+        c = configs
+        log("")
+        # No peak RSS here: for a process this small wait4 reports the
+        # harness's own pages, which the child had before it started.
+        log("| configuration, %d areas over %d files | size | median | "
+            "less an empty configuration |" % (c["areas"], CONFIG_FILES))
+        log("|---|---|---|---|")
+        log("| husky (--fidoconfig) | %s | %.3f s | %.3f s |" % (
+            mib(c["bytes"]), c["husky"], c["husky"] - c["empty"]))
+        log("| Squish-style (-c) | %s | %.3f s | %.3f s |" % (
+            mib(c["squish_bytes"]), c["squish"], c["squish"] - c["empty"]))
+        log("| empty (-c) | | %.3f s | |" % c["empty"])
 
     log("")
     log("targets:")

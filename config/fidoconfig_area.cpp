@@ -71,17 +71,17 @@ AreaOptions ParseAreaDefaults(const std::vector<std::string>& words) {
   return options;
 }
 
-bool ParseAreaLine(const std::vector<std::string>& words,
+bool ParseAreaLine(const std::vector<std::string>& words, std::size_t first,
                    const AreaOptions& defaults, std::string* tag,
                    std::string* path, AreaNoteKind* kind) {
-  if (words.empty()) return false;
-  *tag = words[0];
+  if (first >= words.size()) return false;
+  *tag = words[first];
   if (tag->size() > 2 && tag->front() == '"' && tag->back() == '"') {
     *tag = tag->substr(1, tag->size() - 2);
   }
   path->clear();
   AreaOptions options = defaults;
-  std::size_t at = 1;
+  std::size_t at = first + 1;
   if (at < words.size() && Is(words[at], "Passthrough")) {
     options.passthrough = true;
     ++at;

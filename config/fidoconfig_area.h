@@ -12,6 +12,7 @@
 #ifndef SKEINDO_CONFIG_FIDOCONFIG_AREA_H_
 #define SKEINDO_CONFIG_FIDOCONFIG_AREA_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,13 +40,13 @@ struct AreaOptions {
 // in "[OFF]", leave it at that); then "passthrough" and the options apply.
 AreaOptions ParseAreaDefaults(const std::vector<std::string>& words);
 
-// An area line, the words after its keyword, on top of the defaults in
-// force. Fills tag (one pair of double quotes removed) and path, and returns
+// An area line, its words from `first` on (those after its keyword), on top
+// of the defaults in force. Fills tag (one pair of double quotes removed) and path, and returns
 // what becomes of the area. The path is the second word unless that word is
 // "Passthrough" (any case), or holds no '/' or '\' while the defaults make
 // the area passthrough (it is then read as an option). False when the line
 // has no tag: it declares nothing.
-bool ParseAreaLine(const std::vector<std::string>& words,
+bool ParseAreaLine(const std::vector<std::string>& words, std::size_t first,
                    const AreaOptions& defaults, std::string* tag,
                    std::string* path, AreaNoteKind* kind);
 

@@ -60,8 +60,7 @@ bool Is(const std::string& word, const char* keyword) {
 void AreaLine(const std::vector<std::string>& words, const AreaOptions& defaults) {
   std::string tag, path;
   AreaNoteKind kind = AreaNoteKind::kSquish;
-  const std::vector<std::string> rest(words.begin() + 1, words.end());
-  if (!ParseAreaLine(rest, defaults, &tag, &path, &kind)) return;
+  if (!ParseAreaLine(words, 1, defaults, &tag, &path, &kind)) return;
   if (kind == AreaNoteKind::kSquish || kind == AreaNoteKind::kJam) {
     AreaEntry* entry =
         NewAreaEntry(tag.c_str(), path.c_str(), kOwnLinkType,
@@ -127,8 +126,7 @@ bool ReadFile(const char* path, const IncludeChain* outer, Reading* reading);
 void Line(std::string line, const IncludeChain* file, Reading* reading) {
   StripComment(&line, reading->comment_char);
   if (line.empty()) return;
-  const std::vector<std::string> head = SplitWords(line);
-  const std::string& keyword = head[0];
+  const std::string keyword = line.substr(0, line.find_first_of(" \t"));
   std::vector<Condition>& conditions = reading->conditions;
 
   if (Is(keyword, "if")) {
