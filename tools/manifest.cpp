@@ -108,8 +108,8 @@ bool ReadManifest(std::istream& in, std::vector<SquishMessage>* messages,
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> fields = SplitTabs(line);
     const std::string where = "line " + std::to_string(number) + ": ";
-    if (fields.size() < 4 || fields.size() > 5) {
-      *error = where + "expected 4 or 5 tab-separated fields";
+    if (fields.size() < 4 || fields.size() > 7 || fields.size() == 6) {
+      *error = where + "expected 4, 5 or 7 tab-separated fields";
       return false;
     }
     SquishMessage m;
@@ -138,12 +138,24 @@ bool ReadManifest(std::istream& in, std::vector<SquishMessage>* messages,
       return false;
     }
     m.first_reply = static_cast<std::uint32_t>(v);
-    if (fields.size() == 5) {
+    if (fields.size() >= 5) {
       if (!ParseNumber(fields[4], 1u << 24, &v)) {
         *error = where + "bad body length";
         return false;
       }
       m.body = FillerText(static_cast<std::size_t>(v), m.umsgid);
+    }
+    if (fields.size() == 7) {
+      if (fields[5] == "-") {
+        m.omit_msgid = true;
+      } else if (!UnescapeBytes(fields[5], &m.msgid)) {
+        *error = where + "bad escape in msgid";
+        return false;
+      }
+      if (!UnescapeBytes(fields[6], &m.reply)) {
+        *error = where + "bad escape in reply";
+        return false;
+      }
     }
     messages->push_back(std::move(m));
   }
@@ -152,13 +164,23 @@ bool ReadManifest(std::istream& in, std::vector<SquishMessage>* messages,
 
 void WriteManifest(std::ostream& out,
                    const std::vector<SquishMessage>& messages) {
+  bool kludges = false;
+  for (const SquishMessage& m : messages) {
+    if (m.omit_msgid || !m.msgid.empty() || !m.reply.empty()) kludges = true;
+  }
   for (const SquishMessage& m : messages) {
     // The NUL padding of the field is dropped; NUL bytes followed by more
     // bytes are kept.
     std::string subject = m.subject;
     while (!subject.empty() && subject.back() == '\0') subject.pop_back();
     out << m.umsgid << '\t' << EscapeBytes(subject) << '\t' << m.reply_to
-        << '\t' << m.first_reply << '\n';
+        << '\t' << m.first_reply;
+    if (kludges) {
+      out << '\t' << m.body.size() << '\t'
+          << (m.omit_msgid ? "-" : EscapeBytes(m.msgid)) << '\t'
+          << EscapeBytes(m.reply);
+    }
+    out << '\n';
   }
 }
 

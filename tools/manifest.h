@@ -1,14 +1,17 @@
 // The manifest: a text form of an area's messages that sqgen reads and
 // sqdump writes. One message per line, fields separated by one tab:
 //
-//   umsgid <TAB> subject <TAB> reply-to <TAB> first-reply [<TAB> body-bytes]
+//   umsgid <TAB> subject <TAB> reply-to <TAB> first-reply
+//       [<TAB> body-bytes [<TAB> msgid <TAB> reply]]
 //
 // Numbers are decimal (or 0x-prefixed hexadecimal). In the subject "\xHH"
 // stands for the byte HH and "\\" for a backslash; every other character is
 // taken as it stands, blanks included. body-bytes, when given, is the length
-// of the message text (filler words). Empty lines and lines starting with
-// '#' are skipped; a CR before the line end is dropped. Messages are numbered
-// in line order.
+// of the message text (filler words). msgid and reply are the values of the
+// MSGID and REPLY kludges, escaped as the subject: an empty msgid gives the
+// default ("2:5020/9999 " and the umsgid in 8 hex digits), "-" no MSGID; an
+// empty reply no REPLY. Empty lines and lines starting with '#' are skipped;
+// a CR before the line end is dropped. Messages are numbered in line order.
 #ifndef SKEINDO_TOOLS_MANIFEST_H_
 #define SKEINDO_TOOLS_MANIFEST_H_
 
@@ -37,8 +40,9 @@ std::string FillerText(std::size_t length, std::uint32_t seed);
 bool ReadManifest(std::istream& in, std::vector<SquishMessage>* messages,
                   std::string* error, std::size_t max_subject = 72);
 
-// Writes messages as a manifest (subject without its NUL padding, no body
-// column).
+// Writes messages as a manifest (subject without its NUL padding). The body,
+// msgid and reply columns are written only when some message has a MSGID
+// other than the default or a REPLY.
 void WriteManifest(std::ostream& out, const std::vector<SquishMessage>& messages);
 
 }  // namespace skeindo

@@ -39,6 +39,11 @@ const char kUsage[] =
     "                   number umsgid reply-to first-reply subject-reply-to\n"
     "                   subject-first-reply subject. With -S: base messages\n"
     "                   chains longest differing bad-frames\n"
+    "  -M, --reply-trees  with -t and -S, * and the count of differing links\n"
+    "                   follow the reply trees of skeindo -m (ReplyTo and\n"
+    "                   all nine Replies slots) instead of the subject chains\n"
+    "  -K, --kludges    the table and its -T lines end with the MSGID and\n"
+    "                   REPLY values (escaped; empty when absent)\n"
     "  -s N, --length=N compare N characters of the subjects (default 15)\n"
     "  -p, --russian    Cyrillic er and u count as Latin p and y\n"
     "  -m, --manifest   the messages as an sqgen manifest\n"
@@ -75,19 +80,29 @@ std::string Shown(const AreaMessage& m) {
   return m.frame_ok ? skeindo::EscapeBytes(m.subject) : "(bad frame)";
 }
 
-void PrintTable(const SquishArea& area) {
+void PrintTable(const SquishArea& area, bool kludges) {
   std::printf("%7s %10s %10s %10s %10s  %s\n", "msg", "umsgid", "offset",
               "replyto", "firstreply", "subject");
   for (const AreaMessage& m : area.messages) {
     std::printf("%7u %10u 0x%08X %10u %10u  %s\n", m.number, m.umsgid,
                 m.frame_offset, m.reply_to, m.first_reply, Shown(m).c_str());
+    if (kludges && (!m.msgid.empty() || !m.reply.empty())) {
+      std::printf("%41s  MSGID: %s  REPLY: %s\n", "",
+                  skeindo::EscapeBytes(m.msgid).c_str(),
+                  skeindo::EscapeBytes(m.reply).c_str());
+    }
   }
 }
 
-void PrintTsv(const SquishArea& area) {
+void PrintTsv(const SquishArea& area, bool kludges) {
   for (const AreaMessage& m : area.messages) {
-    std::printf("%u\t%u\t%u\t%u\t%u\t%s\n", m.number, m.umsgid, m.frame_offset,
+    std::printf("%u\t%u\t%u\t%u\t%u\t%s", m.number, m.umsgid, m.frame_offset,
                 m.reply_to, m.first_reply, Shown(m).c_str());
+    if (kludges) {
+      std::printf("\t%s\t%s", skeindo::EscapeBytes(m.msgid).c_str(),
+                  skeindo::EscapeBytes(m.reply).c_str());
+    }
+    std::printf("\n");
   }
 }
 
@@ -122,6 +137,12 @@ void PrintManifest(const SquishArea& area) {
     s.subject = m.subject;
     s.reply_to = m.reply_to;
     s.first_reply = m.first_reply;
+    if (m.msgid.empty()) {
+      s.omit_msgid = true;
+    } else if (m.msgid != skeindo::DefaultMsgid(m.umsgid)) {
+      s.msgid = m.msgid;
+    }
+    s.reply = m.reply;
     messages.push_back(s);
   }
   skeindo::WriteManifest(std::cout, messages);
@@ -195,6 +216,8 @@ int main(int argc, char** argv) {
   } mode = Mode::kTable;
   bool tsv = false;
   bool fold_russian = false;
+  bool reply_trees = false;
+  bool kludges = false;
   unsigned link_length = 15;
   std::vector<Base> bases;
   for (int i = 1; i < argc; ++i) {
@@ -210,6 +233,10 @@ int main(int argc, char** argv) {
       tsv = true;
     } else if (arg == "-p" || arg == "--russian") {
       fold_russian = true;
+    } else if (arg == "-M" || arg == "--reply-trees") {
+      reply_trees = true;
+    } else if (arg == "-K" || arg == "--kludges") {
+      kludges = true;
     } else if (arg.compare(0, 2, "-s") == 0 ||
                arg.compare(0, 9, "--length=") == 0) {
       std::string value = arg[1] == 's' ? arg.substr(2) : arg.substr(9);
@@ -266,14 +293,14 @@ int main(int argc, char** argv) {
     switch (mode) {
       case Mode::kTable:
         if (tsv) {
-          PrintTsv(area);
+          PrintTsv(area, kludges);
         } else {
-          PrintTable(area);
+          PrintTable(area, kludges);
         }
         break;
       case Mode::kThreads: {
-        const skeindo::ThreadView view =
-            skeindo::BuildThreadView(area, link_length, fold_russian);
+        const skeindo::ThreadView view = skeindo::BuildThreadView(
+            area, link_length, fold_russian, reply_trees);
         if (tsv) {
           std::fputs(FormatThreadTsv(base, area, view).c_str(), stdout);
         } else {
@@ -283,8 +310,8 @@ int main(int argc, char** argv) {
         break;
       }
       case Mode::kSummary: {
-        const skeindo::ThreadView view =
-            skeindo::BuildThreadView(area, link_length, fold_russian);
+        const skeindo::ThreadView view = skeindo::BuildThreadView(
+            area, link_length, fold_russian, reply_trees);
         const std::string line =
             tsv ? FormatTotalsTsv(base, view.totals)
                 : base + ": " + FormatTotals(view.totals) + "\n";

@@ -24,10 +24,14 @@ const char kUsage[] =
     "Messages from a manifest:\n"
     "  -m FILE, --manifest=FILE   read the messages from FILE (\"-\": standard\n"
     "      input). One message per line, fields separated by one tab:\n"
-    "        umsgid<TAB>subject<TAB>reply-to<TAB>first-reply[<TAB>body-bytes]\n"
+    "        umsgid<TAB>subject<TAB>reply-to<TAB>first-reply[<TAB>body-bytes\n"
+    "          [<TAB>msgid<TAB>reply]]\n"
     "      Numbers are decimal or 0x hexadecimal. In the subject \\xHH is the\n"
     "      byte HH and \\\\ a backslash; blanks count. Empty lines and lines\n"
     "      starting with # are skipped. Messages are numbered in line order.\n"
+    "      msgid and reply are the MSGID and REPLY kludge values, escaped as\n"
+    "      the subject: msgid empty gives \"2:5020/9999 <umsgid in hex>\" (the\n"
+    "      default of every message), - none; reply empty gives none.\n"
     "Random messages (when no manifest is given):\n"
     "  -n N, --count=N        messages (default 100)\n"
     "  -s N, --seed=N         random seed (default 1); same seed, same area\n"
@@ -38,6 +42,11 @@ const char kUsage[] =
     "  -o, --odd              add awkward subjects: blank runs, code page 866\n"
     "                         letters, broken prefixes, 72 bytes without NUL\n"
     "  -d, --distinct         pool subjects differ in their first 15 bytes\n"
+    "  -t, --trees            REPLY kludges making reply trees: the --replies\n"
+    "                         share answers a recent message (replies to\n"
+    "                         replies), with edited subjects, missing\n"
+    "                         originals, replies before their original,\n"
+    "                         duplicate and missing MSGIDs\n"
     "  -B MIN-MAX, --body=MIN-MAX  message text lengths (default 0-200)\n"
     "Layout (either source):\n"
     "  -x, --shuffle          frames in random order in the data file\n"
@@ -151,6 +160,8 @@ int main(int argc, char** argv) {
       options.odd_subjects = true;
     } else if (name == "-d" || name == "--distinct") {
       options.distinct_keys = true;
+    } else if (name == "-t" || name == "--trees") {
+      options.reply_trees = true;
     } else if (name == "-m" || name == "--manifest") {
       if (!take(&manifest_path)) return Usage("-m needs a file");
     } else if (name == "-w" || name == "--write-manifest") {

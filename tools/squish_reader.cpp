@@ -1,5 +1,7 @@
 #include "tools/squish_reader.h"
 
+#include "tools/tree_rule.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +19,16 @@ using namespace sq;
 
 const std::uint8_t* Bytes(const std::string& s) {
   return reinterpret_cast<const std::uint8_t*>(s.data());
+}
+
+void TrimBlanks(std::string* value) {
+  const std::size_t first = value->find_first_not_of(" \t");
+  if (first == std::string::npos) {
+    value->clear();
+    return;
+  }
+  value->erase(value->find_last_not_of(" \t") + 1);
+  value->erase(0, first);
 }
 
 bool Fits(std::uint64_t offset, std::uint64_t length, std::size_t size) {
@@ -74,6 +86,12 @@ void DecodeSquishArea(const std::string& data, const std::string& index,
       m.reply_to = Get32(h + kMsgReplyTo);
       m.first_reply = Get32(h + kMsgReplies);
       m.header_umsgid = Get32(h + kMsgUmsgid);
+      for (std::size_t s = 0; s < m.other_replies.size(); ++s) {
+        m.other_replies[s] = Get32(h + kMsgReplies + 4 * (s + 1));
+      }
+      ReferenceFrameKludges(data, m.frame_offset, &m.msgid, &m.reply);
+      TrimBlanks(&m.msgid);
+      TrimBlanks(&m.reply);
     }
     area->messages.push_back(std::move(m));
   }

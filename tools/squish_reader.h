@@ -4,6 +4,7 @@
 #ifndef SKEINDO_TOOLS_SQUISH_READER_H_
 #define SKEINDO_TOOLS_SQUISH_READER_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ struct AreaMessage {
   // JAM areas seen through the Squish view (see jam_reader.h): the
   // ReplyNext link, which the subject chains set to 0. Always 0 for Squish.
   std::uint32_t reply_next = 0;
+  std::array<std::uint32_t, 8> other_replies{};  // Replies[1..8]
+  // The MSGID and REPLY values of the control information without blanks
+  // around them ("" when absent, see tools/tree_rule.h).
+  std::string msgid;
+  std::string reply;
 };
 
 struct SquishArea {

@@ -34,15 +34,19 @@ constexpr const char kDefaultMsgidFormat[] = "2:5020/9999 %08x";
 
 // "\x01MSGID: value" (unless omitted), then "\x01REPLY: value" when the
 // message has one; or the raw text given.
+std::string DefaultMsgid(std::uint32_t umsgid) {
+  char text[24];
+  std::snprintf(text, sizeof text, kDefaultMsgidFormat, umsgid);
+  return text;
+}
+
 std::string ControlInformation(const SquishMessage& m) {
   if (!m.raw_control.empty()) return m.raw_control;
   std::string control;
   if (!m.omit_msgid) {
     control = "\x01MSGID: ";
     if (m.msgid.empty()) {
-      char text[24];
-      std::snprintf(text, sizeof text, kDefaultMsgidFormat, m.umsgid);
-      control += text;
+      control += DefaultMsgid(m.umsgid);
     } else {
       control += m.msgid;
     }

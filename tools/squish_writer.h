@@ -55,6 +55,9 @@ struct SquishMessage {
 // The JAM writer makes its kludge subfields from the same text.
 std::string ControlInformation(const SquishMessage& message);
 
+// The MSGID value written for a message whose msgid is "".
+std::string DefaultMsgid(std::uint32_t umsgid);
+
 // Where frames lie in the data file.
 struct AreaLayout {
   // file_order[k] is the message number whose frame is the k-th in the file;

@@ -6,6 +6,7 @@
 
 #include "linking/subject_key.h"
 #include "tools/manifest.h"
+#include "tools/tree_rule.h"
 
 namespace skeindo {
 
@@ -85,10 +86,59 @@ SubjectLinks ComputeSubjectLinks(const SquishArea& area, unsigned link_length,
   return links;
 }
 
+SubjectLinks ComputeTreeLinks(const SquishArea& area, unsigned link_length,
+                              bool fold_russian) {
+  BuildSubjectKeyTable(fold_russian);
+  const std::size_t n = area.messages.size();
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (area.messages[i].frame_ok) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const AreaMessage& ma = area.messages[a];
+    const AreaMessage& mb = area.messages[b];
+    if (ma.umsgid != mb.umsgid) return ma.umsgid < mb.umsgid;
+    return ma.frame_offset < mb.frame_offset;
+  });
+  std::vector<TreeRuleMessage> rule(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const AreaMessage& m = area.messages[order[k]];
+    std::uint8_t subject[kSubjectLength] = {};
+    std::copy(m.subject.begin(), m.subject.end(), subject);
+    std::uint8_t key[kMaxLinkLength];
+    const unsigned length = MakeSubjectKey(subject, key, link_length);
+    rule[k].key.assign(reinterpret_cast<const char*>(key), length);
+    rule[k].msgid = ReferenceKludgeValue(m.msgid);
+    rule[k].reply = ReferenceKludgeValue(m.reply);
+  }
+  const std::vector<long> parent = ReferenceTreeParents(rule);
+  SubjectLinks links;
+  links.reply_to.assign(n, 0);
+  links.first_reply.assign(n, 0);
+  links.other_replies.assign(n, {});
+  std::vector<std::size_t> listed(n, 0);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (parent[k] < 0) continue;
+    const std::size_t child = order[k];
+    const std::size_t of = order[static_cast<std::size_t>(parent[k])];
+    links.reply_to[child] = area.messages[of].umsgid;
+    const std::size_t slot = listed[of]++;
+    if (slot == 0) {
+      links.first_reply[of] = area.messages[child].umsgid;
+    } else if (slot < 9) {
+      links.other_replies[of][slot - 1] = area.messages[child].umsgid;
+    }
+  }
+  return links;
+}
+
 ThreadView BuildThreadView(const SquishArea& area, unsigned link_length,
-                           bool fold_russian) {
+                           bool fold_russian, bool reply_trees) {
   ThreadView view;
-  view.subject = ComputeSubjectLinks(area, link_length, fold_russian);
+  view.reply_trees = reply_trees;
+  view.subject = reply_trees
+                     ? ComputeTreeLinks(area, link_length, fold_russian)
+                     : ComputeSubjectLinks(area, link_length, fold_russian);
   const std::size_t n = area.messages.size();
 
   std::vector<std::size_t> parent;
@@ -127,7 +177,9 @@ ThreadView BuildThreadView(const SquishArea& area, unsigned link_length,
       line.differs =
           m.frame_ok && (m.reply_to != view.subject.reply_to[i] ||
                          m.first_reply != view.subject.first_reply[i] ||
-                         m.reply_next != 0);
+                         (reply_trees
+                              ? m.other_replies != view.subject.other_replies[i]
+                              : m.reply_next != 0));
       view.lines.push_back(line);
       view.totals.longest = std::max(view.totals.longest, depth + 1);
       for (auto c = children[i].rbegin(); c != children[i].rend(); ++c) {
@@ -163,8 +215,9 @@ ThreadView BuildThreadView(const SquishArea& area, unsigned link_length,
 std::string FormatThreadView(const std::string& base, const SquishArea& area,
                              const ThreadView& view) {
   std::string text = base +
-                     " (#message [umsgid] subject; * links differ from the "
-                     "subject chains)\n";
+                     " (#message [umsgid] subject; * links differ from the " +
+                     (view.reply_trees ? "reply trees" : "subject chains") +
+                     ")\n";
   for (const ThreadLine& line : view.lines) {
     const AreaMessage& m = area.messages[line.message];
     text.append(2 + 2 * std::min(line.depth, kMaxIndent), ' ');

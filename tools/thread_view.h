@@ -10,6 +10,7 @@
 #ifndef SKEINDO_TOOLS_THREAD_VIEW_H_
 #define SKEINDO_TOOLS_THREAD_VIEW_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ namespace skeindo {
 struct SubjectLinks {
   std::vector<std::uint32_t> reply_to;
   std::vector<std::uint32_t> first_reply;
+  // Reply trees only: Replies[1..8] of each message.
+  std::vector<std::array<std::uint32_t, 8>> other_replies;
 };
 
 // Works the subject chains out with the linker's own subject keys
@@ -31,6 +34,12 @@ struct SubjectLinks {
 // subject-key table.
 SubjectLinks ComputeSubjectLinks(const SquishArea& area, unsigned link_length,
                                  bool fold_russian);
+
+// The links that linking with -m (reply trees, tools/tree_rule.h) gives each
+// message: ReplyTo the parent, Replies[0..8] the first nine children.
+// Messages with a bad frame get 0 everywhere and take no part.
+SubjectLinks ComputeTreeLinks(const SquishArea& area, unsigned link_length,
+                              bool fold_russian);
 
 // One line of the thread view.
 struct ThreadLine {
@@ -52,12 +61,16 @@ struct ThreadTotals {
 
 struct ThreadView {
   std::vector<ThreadLine> lines;  // every message once, in thread order
-  SubjectLinks subject;
+  SubjectLinks subject;  // the links the mode asked for would give
   ThreadTotals totals;
+  bool reply_trees = false;  // compared with the reply trees of -m
 };
 
+// reply_trees: a message's links differ when its ReplyTo or any of its nine
+// Replies slots differ from the reply trees; otherwise when its ReplyTo or
+// first reply differ from the subject chains.
 ThreadView BuildThreadView(const SquishArea& area, unsigned link_length,
-                           bool fold_russian);
+                           bool fold_russian, bool reply_trees = false);
 
 // The indented view of one area, headed by `base` and ending with its totals.
 std::string FormatThreadView(const std::string& base, const SquishArea& area,
