@@ -20,7 +20,14 @@ class ReplyTreesTest : public SkeindoTest {
                    const std::vector<std::string>& args) const {
     const ProgramResult r = RunProgram(ProgramPath(name), args, dir_.path());
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    return r.output;
+    std::string text;  // CR LF read as LF, as the tools write text on Windows
+    for (std::size_t i = 0; i < r.output.size(); ++i) {
+      if (r.output[i] != '\r' || i + 1 == r.output.size() ||
+          r.output[i + 1] != '\n') {
+        text += r.output[i];
+      }
+    }
+    return text;
   }
 };
 
