@@ -1,11 +1,12 @@
 // checklinks: checks a linked area against the chain rule as worked out by
 // tools/chain_rule.h, independently of the linker.
 //
-// Usage: checklinks [-p] [-sN] BEFORE AFTER
+// Usage: checklinks [-m] [-p] [-sN] BEFORE AFTER
 //   BEFORE  base path of the area as it was before linking (.SQD and .SQI)
 //   AFTER   base path of the same area after linking (.SQD)
 //   -p      Cyrillic er/u fold to Latin p/y (as skeindo -p)
 //   -sN     link length N (default 15)
+//   -m      check against the reply trees of skeindo -m (tools/tree_rule.h)
 //
 // The linked data file must equal the old one with every message's two link
 // fields set by the chain rule, byte for byte. Exit status 0 when it does, 1
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tools/chain_rule.h"
+#include "tools/tree_rule.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
 }
 
 int Usage() {
-  std::fputs("usage: checklinks [-p] [-sN] BEFORE AFTER\n", stderr);
+  std::fputs("usage: checklinks [-m] [-p] [-sN] BEFORE AFTER\n", stderr);
   return 2;
 }
 
@@ -38,12 +40,15 @@ int Usage() {
 
 int main(int argc, char** argv) {
   bool fold_russian = false;
+  bool trees = false;
   std::size_t link_length = 15;
   std::vector<std::string> bases;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-p") {
       fold_russian = true;
+    } else if (arg == "-m") {
+      trees = true;
     } else if (arg.compare(0, 2, "-s") == 0) {
       link_length = std::strtoul(arg.c_str() + 2, nullptr, 10);
       if (link_length < 1 || link_length > 72) return Usage();
@@ -60,8 +65,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "checklinks: cannot read the areas\n");
     return 2;
   }
-  if (!skeindo::ExpectedLinkedData(before, index, link_length, fold_russian,
-                                   &expected, &error)) {
+  const char* rule = trees ? "tree rule" : "chain rule";
+  if (!(trees ? skeindo::ExpectedTreeData(before, index, link_length,
+                                          fold_russian, &expected, &error)
+              : skeindo::ExpectedLinkedData(before, index, link_length,
+                                            fold_russian, &expected, &error))) {
     std::fprintf(stderr, "checklinks: %s\n", error.c_str());
     return 2;
   }
@@ -75,13 +83,11 @@ int main(int argc, char** argv) {
   }
   if (wrong != 0) {
     std::printf(
-        "checklinks: %zu bytes differ from the chain rule, first at "
-        "offset %zu\n",
-        wrong, first_wrong);
+        "checklinks: %zu bytes differ from the %s, first at offset %zu\n",
+        wrong, rule, first_wrong);
     return 1;
   }
-  std::printf(
-      "checklinks: all links agree with the chain rule, nothing else "
-      "changed\n");
+  std::printf("checklinks: all links agree with the %s, nothing else changed\n",
+              rule);
   return 0;
 }

@@ -14,6 +14,10 @@ at 10,000 messages the two linked areas must hold the same threads.
 With --fidoconfig (20,000 areas by default), the reading of a husky
 configuration of that many areas spread over include files is timed
 against the same areas in a Squish-style configuration; no area is linked.
+
+With --trees it compares skeindo -m (reply trees) with skeindo linking by
+subject instead, on areas whose messages carry MSGID/REPLY trees (sqgen
+--trees), and checks the 10,000-message area against the tree rule.
 """
 
 import argparse
@@ -66,7 +70,7 @@ def run_timed(argv, cwd=None):
 JAM_EXTENSIONS = (".JHR", ".JDT", ".JDX", ".JLR")
 
 
-def generate(programs, base, messages, seed, fmt="squish"):
+def generate(programs, base, messages, seed, fmt="squish", trees=False):
     """Writes base.SQD/.SQI (or, fmt "jam", the JAM files) with sqgen unless
     an identical one exists. One seed gives the same messages in both."""
     argv = [programs.sqgen, "--count=%d" % messages, "--seed=%d" % seed,
@@ -74,6 +78,8 @@ def generate(programs, base, messages, seed, fmt="squish"):
             "--bogus=30", "--body=512-3072", "--shuffle", "--distinct"]
     if fmt == "jam":
         argv.append("--format=jam")
+    if trees:
+        argv.append("--trees")
     argv.append(base)
     stamp = base + ".cmd"
     wanted = " ".join(argv[1:-1])  # the options, not where the area lies
@@ -209,6 +215,97 @@ def bench_area(programs, work, n, runs, check):
         "all_skeindo": sk_times,
         "all_floor": fl_times,
     }
+
+
+def bench_trees(programs, work, n, runs, check):
+    """skeindo -m against skeindo by subject on one area with reply trees."""
+    source = os.path.join(work, "trees%d" % n, "AREA")
+    os.makedirs(os.path.dirname(source), exist_ok=True)
+    generate(programs, source, n, seed=n % 1000 + 7, trees=True)
+    run_dir = os.path.join(work, "run")
+    os.makedirs(run_dir, exist_ok=True)
+    copy = os.path.join(run_dir, "AREA")
+    config = os.path.join(run_dir, "bench.cfg")
+    write_config(config, [("BENCH", copy)])
+    subject = [programs.skeindo, "-q", "-c" + config]
+    trees = subject + ["-m"]
+
+    times = {"subject": [], "trees": []}
+    rss = {"subject": [], "trees": []}
+    for _ in range(runs):
+        for mode, argv in (("subject", subject), ("trees", trees)):
+            copy_area(source, copy)
+            settle()
+            t, peak, status, _ = run_timed(argv)
+            if status != 1:
+                sys.exit("skeindo (%s) exit status %d on a fresh area"
+                         % (mode, status))
+            times[mode].append(t)
+            rss[mode].append(peak)
+
+    checked = ""
+    if check:
+        copy_area(source, copy)
+        settle()
+        run_timed(trees)
+        result = subprocess.run([programs.check, "-m", source, copy],
+                                capture_output=True, text=True)
+        log("  " + result.stdout.strip())
+        if result.returncode != 0:
+            sys.exit("the linked area breaks the tree rule")
+        checked = "checked"
+
+    # Relink: each mode on a copy it has already linked; nothing changes.
+    relink = {}
+    for mode, argv in (("subject", subject), ("trees", trees)):
+        copy_area(source, copy)
+        run_timed(argv)
+        settle()
+        relink[mode] = []
+        for _ in range(runs):
+            t, _, status, _ = run_timed(argv)
+            if status != 0:
+                sys.exit("skeindo (%s) changed an area it had linked" % mode)
+            relink[mode].append(t)
+    for ext in (".SQD", ".SQI"):
+        os.remove(copy + ext)
+    return {
+        "n": n,
+        "bytes": area_size(source),
+        "subject": median(times["subject"]),
+        "trees": median(times["trees"]),
+        "subject_rss": median(rss["subject"]),
+        "trees_rss": median(rss["trees"]),
+        "subject_relink": median(relink["subject"]),
+        "trees_relink": median(relink["trees"]),
+        "checked": checked,
+        "all_subject": times["subject"],
+        "all_trees": times["trees"],
+    }
+
+
+def report_trees(rows):
+    log("")
+    log("| n | data size | subject median | -m median | ratio | subject peak "
+        "RSS | -m peak RSS | relink subject | relink -m | relink ratio |")
+    log("|---|---|---|---|---|---|---|---|---|---|")
+    for r in rows:
+        log("| %d | %s | %.3f s | %.3f s | %.2f | %s | %s | %.3f s | %.3f s | "
+            "%.2f |" % (
+                r["n"], mib(r["bytes"]), r["subject"], r["trees"],
+                r["trees"] / r["subject"], mib(r["subject_rss"]),
+                mib(r["trees_rss"]), r["subject_relink"], r["trees_relink"],
+                r["trees_relink"] / r["subject_relink"]))
+    log("")
+    log("targets:")
+    for r in rows:
+        ratio = r["trees"] / r["subject"]
+        log("  %d messages: -m %.2f x subject linking (limit 1.5): %s" % (
+            r["n"], ratio, verdict(ratio <= 1.5)))
+    for r in rows:
+        log("  runs of %d: subject %s; -m %s" % (
+            r["n"], " ".join("%.3f" % t for t in r["all_subject"]),
+            " ".join("%.3f" % t for t in r["all_trees"])))
 
 
 def bench_node(programs, work, areas, per_area, runs):
@@ -484,6 +581,8 @@ def main():
                              "comparison, or 'none'")
     parser.add_argument("--jam-modes", default="plain,-m",
                         help="linking modes of the JAM comparison")
+    parser.add_argument("--trees", action="store_true",
+                        help="compare -m with subject linking instead")
     args = parser.parse_args()
 
     programs = Programs(args.bin)
@@ -495,6 +594,16 @@ def main():
 
     log("machine: " + machine())
     log("load average at start: %.2f %.2f %.2f" % os.getloadavg())
+    if args.trees:
+        rows = []
+        for n in sizes:
+            log("area of %d messages with reply trees: %d runs each"
+                % (n, args.runs))
+            rows.append(bench_trees(programs, args.work, n, args.runs,
+                                    check=(n == 10000)))
+        log("load average at end: %.2f %.2f %.2f" % os.getloadavg())
+        report_trees(rows)
+        return
     rows = []
     for n in sizes:
         log("area of %d messages: %d runs each" % (n, args.runs))

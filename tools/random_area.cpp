@@ -97,6 +97,11 @@ void AddReplyTrees(Random& random, const std::vector<std::string>& pool,
                    std::vector<SquishMessage>* messages, unsigned reply_percent) {
   const auto n = static_cast<std::uint32_t>(messages->size());
   std::vector<std::string> base(n);  // subjects without prefix
+  // Threads as echomail has them: a reply to a message deep in a thread
+  // goes to an earlier message of it instead, so threads stay a few levels
+  // deep however large the area.
+  constexpr std::uint32_t kMaxDepth = 8;
+  std::vector<std::uint32_t> answers(n, 0), depth(n, 0);
   for (std::uint32_t i = 0; i < n; ++i) {
     SquishMessage& m = (*messages)[i];
     const std::string address =
@@ -113,7 +118,10 @@ void AddReplyTrees(Random& random, const std::vector<std::string>& pool,
     m.subject = base[i];
     if (i == 0 || !random.Percent(reply_percent)) continue;
     const std::uint32_t window = i < 30 ? i : 30;
-    const std::uint32_t parent = i - 1 - random.Below(window);
+    std::uint32_t parent = i - 1 - random.Below(window);
+    while (depth[parent] >= kMaxDepth) parent = answers[parent];
+    answers[i] = parent;
+    depth[i] = depth[parent] + 1;
     const SquishMessage& p = (*messages)[parent];
     if (random.Percent(4)) {
       m.reply = "2:5020/" + std::to_string(1 + random.Below(40)) + " " +

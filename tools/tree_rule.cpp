@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "tools/chain_rule.h"
 #include "tools/squish_format.h"
@@ -113,29 +114,26 @@ std::vector<long> ReferenceTreeParents(
   const long n = static_cast<long>(messages.size());
   std::vector<long> parent(messages.size(), -1);
   // Parents by REPLY: the first message carrying the MSGID named.
+  std::map<std::string, long> first_with;
+  for (long j = 0; j < n; ++j) {
+    if (!messages[j].msgid.empty()) first_with.emplace(messages[j].msgid, j);
+  }
   for (long i = 0; i < n; ++i) {
     if (messages[i].reply.empty()) continue;
-    for (long j = 0; j < n; ++j) {
-      if (messages[j].msgid == messages[i].reply) {
-        parent[i] = j;
-        break;
-      }
-    }
+    const auto found = first_with.find(messages[i].reply);
+    if (found != first_with.end()) parent[i] = found->second;
   }
-  // Circles: find one, cut it at its earliest message, look again.
-  for (bool found = true; found;) {
-    found = false;
-    for (long i = 0; i < n && !found; ++i) {
-      long x = parent[i];
-      for (long steps = 0; x != -1 && x != i && steps < n; ++steps) {
-        x = parent[x];
-      }
-      if (x != i) continue;
-      long lowest = i;
-      for (long y = parent[i]; y != i; y = parent[y]) lowest = std::min(lowest, y);
-      parent[lowest] = -1;
-      found = true;
+  // Circles: a walk up from each message that comes back to it; cut each
+  // circle at its earliest message.
+  for (long i = 0; i < n; ++i) {
+    long x = parent[i];
+    for (long steps = 0; x != -1 && x != i && steps < n; ++steps) {
+      x = parent[x];
     }
+    if (x != i) continue;
+    long lowest = i;
+    for (long y = parent[i]; y != i; y = parent[y]) lowest = std::min(lowest, y);
+    parent[lowest] = -1;
   }
   auto descends_from = [&](long x, long root) {
     for (; x != -1; x = parent[x]) {
@@ -143,15 +141,20 @@ std::vector<long> ReferenceTreeParents(
     }
     return false;
   };
-  // The subject fallback, in order.
+  // The subject fallback, in order: the earlier messages of the same key,
+  // nearest first.
+  std::map<std::string, std::vector<long>> earlier;
   for (long i = 0; i < n; ++i) {
-    if (parent[i] != -1) continue;
-    for (long j = i - 1; j >= 0; --j) {
-      if (messages[j].key == messages[i].key && !descends_from(j, i)) {
-        parent[i] = j;
-        break;
+    std::vector<long>& same_key = earlier[messages[i].key];
+    if (parent[i] == -1) {
+      for (auto j = same_key.rbegin(); j != same_key.rend(); ++j) {
+        if (!descends_from(*j, i)) {
+          parent[i] = *j;
+          break;
+        }
       }
     }
+    same_key.push_back(i);
   }
   return parent;
 }
