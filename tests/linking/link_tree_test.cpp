@@ -155,6 +155,24 @@ TEST_F(LinkTreeTest, Rules) {
   }
 }
 
+TEST_F(LinkTreeTest, DryRunCountsAndWritesNothing) {
+  std::vector<SquishMessage> messages = {
+      K(1, "A", "2:1/1 1"), K(2, "B", "2:1/1 2", "2:1/1 1"),
+      K(3, "C", "2:1/1 3", "2:1/1 1"), K(4, "D", "-")};
+  messages[3].other_replies[7] = 99;  // only a stale last slot to clear
+  Make(messages);
+  const std::string before = Data();
+  g_settings.DryRun = true;
+  ASSERT_TRUE(Link()) << OsFixture::console();
+  EXPECT_EQ(changed_, 4u);
+  EXPECT_TRUE(Data() == before);
+  g_settings.DryRun = false;
+  ASSERT_TRUE(Link());
+  EXPECT_EQ(changed_, 4u);
+  EXPECT_EQ(Slot(0, 1), 3u);
+  EXPECT_EQ(Slot(3, 8), 0u);
+}
+
 TEST_F(LinkTreeTest, DamagedControlInformationIsReadWithinBounds) {
   // Message 3 answers 1 by its REPLY, the last kludge of its frame; where
   // the REPLY is cut off, 3 falls back to the subject chain under 2.
