@@ -86,10 +86,19 @@ check_deb() {
   root=$(mktemp -d)
   trap 'rm -rf "$root"' EXIT
   dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x $deb failed"
+  local doc="$root"/usr/share/doc/skeindo
   need "$root"/usr/bin/{skeindo,sqgen,sqdump} \
     "$root"/usr/share/man/man1/{skeindo,sqdump,sqgen}.1.gz \
-    "$root"/usr/share/doc/skeindo/README.md \
-    "$root"/usr/share/doc/skeindo/examples/HALVERN.CFG
+    "$doc"/{README.md,LICENSE,copyright,changelog.Debian.gz} \
+    "$doc"/docs/examples/{HALVERN.CFG,toss-and-link.sh,skeindo.logrotate}
+  grep -q "^License: MIT" "$doc/copyright" || fail "copyright names no MIT licence"
+  zcat "$doc/changelog.Debian.gz" | head -n 1 | grep -q "^skeindo (" ||
+    fail "changelog.Debian.gz does not start with a skeindo entry"
+  # Every relative link of the installed README names an installed file.
+  local link
+  for link in $(grep -o '](\(docs/\|LICENSE\)[^)]*)' "$doc/README.md" | sed 's/^](//; s/)$//'); do
+    [ -e "$doc/$link" ] || fail "README.md links to $link, which is not installed"
+  done
   local page
   for page in "$root"/usr/share/man/man1/*.1.gz; do
     [ -z "$(zcat "$page" | groff -ww -man -Tutf8 2>&1 >/dev/null)" ] ||
@@ -116,8 +125,16 @@ check_zip() {
   (cd "$root" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
   local dir
   dir=$(ls -d "$root"/skeindo-*/ | head -n 1)
-  need "$dir"/{skeindo,sqgen,sqdump}.exe "$dir"/README.md \
-    "$dir"/docs/examples/HALVERN.CFG "$dir"/docs/configuration.md
+  need "$dir"/{skeindo,sqgen,sqdump}.exe "$dir"/{README.txt,LICENSE.txt} \
+    "$dir"/docs/examples/{HALVERN.CFG,TOSS.BAT} "$dir"/docs/configuration.md
+  # Text files for Windows readers: every line ends in CR LF.
+  local text
+  while IFS= read -r text; do
+    [ "$(grep -c $'\r$' "$text")" -eq "$(wc -l <"$text")" ] ||
+      fail "${text#"$dir"} has lines without CR LF"
+    [ "$(tail -c 1 "$text" | od -An -c | tr -d ' ')" = '\n' ] ||
+      fail "${text#"$dir"} does not end with a line end"
+  done < <(find "$dir" -type f ! -name '*.exe')
   link_twice "$root/work" "$dir/skeindo.exe" "$dir/sqgen.exe" "$wine"
   echo "check-packages: ${zip##*/} unpacks and links under Wine"
 }

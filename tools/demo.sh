@@ -49,6 +49,11 @@ echo
 echo "== every area before linking (sqdump -S)"
 "$bin/sqdump" -S "${areas[@]}"
 echo
+echo "== skeindo -n (a dry run: counts what a run would change, writes nothing but the log)"
+status=0
+"$bin/skeindo" -n || status=$?
+echo "(exit status $status; NET.TALK is unchanged: $("$bin/sqdump" -S bases/nettalk))"
+echo
 echo "== skeindo"
 status=0
 "$bin/skeindo" || status=$?
@@ -60,6 +65,20 @@ esac
 echo
 echo "== NET.TALK after linking: one chain per subject, in umsgid order"
 "$bin/sqdump" -t bases/nettalk
+cat <<'NOTE'
+
+What may look like a mistake above is the rule at work:
+- "16 of 17" counts messages, not links or chains: 16 of the 17 messages of
+  NET.TALK got at least one of their two links (reply-to, first reply)
+  rewritten; only #13 had both right already.
+- #15 "Re: fido over ip: binkd or ifcico?" stays on its own: subjects are
+  compared with their letter case, and "fido over ip" is not "Fido over IP".
+- #12 "Re: Modem init strings" heads its chain although it is a reply:
+  chains follow the umsgid order (112 came before 116, the original), not
+  the "Re:" prefixes.
+- #8 "Re: Re: Fido over IP..." joins the chain of #1: any run of prefixes is
+  dropped before subjects are compared, and so are extra blanks (#9).
+NOTE
 echo
 echo "== every area after linking"
 "$bin/sqdump" -S "${areas[@]}"

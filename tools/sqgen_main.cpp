@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -243,6 +244,16 @@ int main(int argc, char** argv) {
     options.shuffle = shuffle;
     options.gap_percent = gaps;
     MakeRandomArea(options, &messages, &layout);
+  }
+
+  // The folder of BASE is made when it does not exist yet, as mkdir -p would.
+  const std::filesystem::path folder = std::filesystem::path(base).parent_path();
+  std::error_code made;
+  if (!folder.empty()) std::filesystem::create_directories(folder, made);
+  if (made) {
+    std::fprintf(stderr, "sqgen: cannot create the folder %s: %s\n",
+                 folder.string().c_str(), made.message().c_str());
+    return 1;
   }
 
   std::string error;
