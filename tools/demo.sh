@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The demo: builds Skeindo, makes demo/ with a HALVERN.CFG and three echo
 # areas (two written from the manifests in tools/demo/, one made up by sqgen),
-# shows the threads of NET.TALK as the tosser left them, runs skeindo, and
-# shows the threads again, every area's totals and the log.
+# shows the threads of NET.TALK as the tosser left them, a dry run (-n), the
+# real run, the threads again with notes on what looks odd but is the rule,
+# every area's totals and the log.
 set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
