@@ -235,6 +235,20 @@ TEST_F(SquishProgramsTest, BadInputIsRefused) {
             "sqgen: m.txt: line 2: expected 4, 5 or 7 tab-separated fields\n");
   r = Run("sqdump", {"NOAREA"});
   EXPECT_EQ(r.exit_code, 1);
+  // A folder cannot be made where a file stands: the system says why.
+  r = Run("sqgen", {"-n", "2", "m.txt/AREA"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output.rfind("sqgen: cannot create the folder m.txt: ", 0), 0u)
+      << r.output;
+}
+
+// The folder of BASE is made when missing, as mkdir -p would.
+TEST_F(SquishProgramsTest, MissingFolderOfBaseIsMade) {
+  ProgramResult r = Run("sqgen", {"-n", "3", "new/bases/AREA"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(FileExists(dir_.Join("new/bases/AREA.SQD")));
+  r = Run("sqdump", {"--check", "new/bases/AREA"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
 }
 
 }  // namespace
