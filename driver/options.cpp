@@ -62,11 +62,11 @@ const char* const kFurtherOptions[] = {
     "                   by subject where the kludges say nothing\n",
     "   -n              Dry run: do everything but write (only the log is\n"
     "                   written), show what would change, run no command\n",
-    "   --help          Show this text\n",
     "   --fidoconfig[=<file>]  Take the areas (Squish and JAM) and the log\n"
     "                   from the husky configuration <file> (default:\n"
     "                   $FIDOCONFIG, else /etc/fido/config); areas from its\n"
     "                   ImportLog\n",
+    "   --help          Show this text\n",
 };
 
 // Whether the argument starts an option: '-' everywhere, '/' where the
