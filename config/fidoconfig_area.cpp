@@ -54,20 +54,38 @@ bool LooksLikePath(const std::string& word) {
 
 }  // namespace
 
+namespace {
+
+// Defaults words from `at` on: nothing after "off...", "passthrough" first,
+// then the options.
+void ApplyDefaults(const std::vector<std::string>& words, std::size_t at,
+                   AreaOptions* options) {
+  if (at >= words.size()) return;
+  const std::string& first = words[at];
+  if (first.size() >= 3 &&
+      CompareNoCase(first.substr(0, 3).c_str(), "off") == 0) {
+    return;
+  }
+  if (Is(first, "passthrough")) {
+    options->passthrough = true;
+    ++at;
+  }
+  ApplyOptions(words, at, options);
+}
+
+}  // namespace
+
 AreaOptions ParseAreaDefaults(const std::vector<std::string>& words) {
   AreaOptions options;
   options.base = BaseType::kMsg;
-  if (words.empty()) return options;
-  const std::string& first = words[0];
-  std::size_t at = 0;
-  if (first.size() >= 3 && CompareNoCase(first.substr(0, 3).c_str(), "off") == 0) {
-    return options;
-  }
-  if (Is(first, "passthrough")) {
-    options.passthrough = true;
-    at = 1;
-  }
-  ApplyOptions(words, at, &options);
+  ApplyDefaults(words, 0, &options);
+  return options;
+}
+
+AreaOptions ParseGroupDefaults(const std::vector<std::string>& words,
+                               std::size_t first, const AreaOptions& start) {
+  AreaOptions options = start;
+  ApplyDefaults(words, first, &options);
   return options;
 }
 

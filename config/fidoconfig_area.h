@@ -40,6 +40,12 @@ struct AreaOptions {
 // in "[OFF]", leave it at that); then "passthrough" and the options apply.
 AreaOptions ParseAreaDefaults(const std::vector<std::string>& words);
 
+// The options of an "AreaGroupDefaults <group> [options]" line, its words
+// from `first` on, on top of `start` (the EchoAreaDefaults in force when the
+// line is read): no fresh start, and nothing applied after "off...".
+AreaOptions ParseGroupDefaults(const std::vector<std::string>& words,
+                               std::size_t first, const AreaOptions& start);
+
 // An area line, its words from `first` on (those after its keyword), on top
 // of the defaults in force. Fills tag (one pair of double quotes removed) and path, and returns
 // what becomes of the area. The path is the second word unless that word is

@@ -30,6 +30,16 @@ struct Condition {
   bool was_taken;
 };
 
+// "AreaGroup <name> <patterns>": areas whose tags match one of the patterns
+// take the group's defaults, when an "AreaGroupDefaults <name>" line gave
+// it some, in place of EchoAreaDefaults.
+struct AreaGroup {
+  std::string name;
+  std::vector<std::string> patterns;
+  bool has_defaults = false;
+  AreaOptions defaults;
+};
+
 // What lives across the files of one reading.
 struct Reading {
   FidoVariables variables;
@@ -38,6 +48,7 @@ struct Reading {
   AreaOptions echo_defaults;
   AreaOptions local_defaults;
   bool local_defaults_given = false;
+  std::vector<AreaGroup> groups;  // in the order of their first line
 };
 
 bool Taken(const Reading& reading) {
@@ -55,6 +66,29 @@ bool Is(const std::string& word, const char* keyword) {
   Report(1, "! Not enough memory\n");
   ReleaseAreaTable();
   std::exit(2);
+}
+
+AreaGroup* FindGroup(const std::string& name, Reading* reading) {
+  for (AreaGroup& group : reading->groups) {
+    if (Is(group.name, name.c_str())) return &group;
+  }
+  return nullptr;
+}
+
+// The defaults an area line takes: those of the first group whose patterns
+// match its tag and that has defaults, else `defaults`.
+const AreaOptions& DefaultsFor(const std::vector<std::string>& words,
+                               const AreaOptions& defaults,
+                               const Reading& reading) {
+  if (words.size() < 2) return defaults;
+  const std::string tag = Unquoted(words[1]);
+  for (const AreaGroup& group : reading.groups) {
+    if (!group.has_defaults) continue;
+    for (const std::string& pattern : group.patterns) {
+      if (MatchWildcard(pattern.c_str(), tag.c_str())) return group.defaults;
+    }
+  }
+  return defaults;
 }
 
 void AreaLine(const std::vector<std::string>& words, const AreaOptions& defaults) {
@@ -189,10 +223,32 @@ void Line(std::string line, const IncludeChain* file, Reading* reading) {
       reading->comment_char = value[0];
     }
   } else if (Is(word, "EchoArea")) {
-    AreaLine(words, reading->echo_defaults);
+    AreaLine(words, DefaultsFor(words, reading->echo_defaults, *reading));
   } else if (Is(word, "LocalArea")) {
-    AreaLine(words, reading->local_defaults_given ? reading->local_defaults
-                                                  : reading->echo_defaults);
+    AreaLine(words, DefaultsFor(words,
+                                reading->local_defaults_given
+                                    ? reading->local_defaults
+                                    : reading->echo_defaults,
+                                *reading));
+  } else if (Is(word, "AreaGroup")) {
+    if (words.size() >= 3) {
+      AreaGroup* group = FindGroup(words[1], reading);
+      if (group == nullptr) {
+        reading->groups.emplace_back();
+        group = &reading->groups.back();
+        group->name = words[1];
+      }
+      group->patterns.insert(group->patterns.end(), words.begin() + 2,
+                             words.end());
+    }
+  } else if (Is(word, "AreaGroupDefaults")) {
+    AreaGroup* group =
+        words.size() >= 3 ? FindGroup(words[1], reading) : nullptr;
+    if (group != nullptr) {
+      group->defaults =
+          ParseGroupDefaults(words, 2, reading->echo_defaults);
+      group->has_defaults = true;
+    }
   } else if (Is(word, "EchoAreaDefaults")) {
     reading->echo_defaults = ParseAreaDefaults(
         std::vector<std::string>(words.begin() + 1, words.end()));

@@ -8,6 +8,9 @@
 // "endif", and "include". Statements used: EchoArea, LocalArea,
 // EchoAreaDefaults, LocalAreaDefaults (LocalArea lines take the last
 // LocalAreaDefaults once there is one, EchoAreaDefaults before that),
+// AreaGroup and AreaGroupDefaults (an area whose tag matches a group with
+// defaults takes those instead: the EchoAreaDefaults in force at the
+// AreaGroupDefaults line with the group's options on top),
 // LogFileDir (the log is skeindo.log in it), ImportLog, LinkWithImportLog.
 // NetmailArea, NetArea, BadArea and DupeArea are noted as left out. Every
 // other line is ignored.

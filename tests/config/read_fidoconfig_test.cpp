@@ -114,6 +114,16 @@ TEST_F(ReadFidoConfigTest, WhichAreasAreTakenAndWhy) {
        "EchoAreaDefaults -b Jam\nLocalArea L1 /m/l1\n"
        "LocalAreaDefaults -b Squish\nLocalArea L2 /m/l2\nEchoArea E /m/e\n",
        {}, "L1 jam /m/l1; L2 squish /m/l2; E jam /m/e"},
+      {"area groups: the first matching group with defaults decides",
+       "EchoAreaDefaults -b Squish\nAreaGroup RU ru.* su.*\n"
+       "AreaGroup JM jam.*\nAreaGroup RU xsu.*\nAreaGroup NODEF nd.*\n"
+       "AreaGroupDefaults RU -nolink -p 14\nAreaGroupDefaults JM -b Jam\n"
+       "AreaGroupDefaults MISSING -b Jam\nEchoAreaDefaults -b Msg\n"
+       "EchoArea RU.FIDO /m/ru -link\nEchoArea SU.X /m/su\n"
+       "EchoArea XSU.Y /m/xsu\nEchoArea JAM.A /m/ja\n"
+       "EchoArea ND.A /m/nd\nEchoArea OTHER /m/o\n",
+       {}, "RU.FIDO squish /m/ru; SU.X nolink /m/su; XSU.Y nolink /m/xsu; "
+           "JAM.A jam /m/ja; ND.A msg /m/nd; OTHER msg /m/o"},
       {"passthrough by path, by -pass and by defaults; -b after it is no help",
        "EchoArea P1 Passthrough -b Squish\nEchoArea P2 /m/p2 -pass\n"
        "EchoAreaDefaults passthrough -b squish\nEchoArea P3\n"
