@@ -1,8 +1,6 @@
 #include "linking/jam_area.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 
 #include "linking/area_damage.h"
