@@ -47,11 +47,11 @@ AreaOptions ParseGroupDefaults(const std::vector<std::string>& words,
                                std::size_t first, const AreaOptions& start);
 
 // An area line, its words from `first` on (those after its keyword), on top
-// of the defaults in force. Fills tag (one pair of double quotes removed) and path, and returns
-// what becomes of the area. The path is the second word unless that word is
-// "Passthrough" (any case), or holds no '/' or '\' while the defaults make
-// the area passthrough (it is then read as an option). False when the line
-// has no tag: it declares nothing.
+// of the defaults in force. Fills tag (one pair of double quotes removed) and
+// path, and returns what becomes of the area. The path is the second word
+// unless that word is "Passthrough" (any case), or holds no '/' or '\' while
+// the defaults make the area passthrough (it is then read as an option). False
+// when the line has no tag: it declares nothing.
 bool ParseAreaLine(const std::vector<std::string>& words, std::size_t first,
                    const AreaOptions& defaults, std::string* tag,
                    std::string* path, AreaNoteKind* kind);

@@ -19,7 +19,11 @@ bool IsSpace(char c) {
          c == '\f';
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+}  // namespace
 
 std::string Trimmed(const std::string& text) {
   std::size_t from = 0;
@@ -28,8 +32,6 @@ std::string Trimmed(const std::string& text) {
   while (to > from && IsSpace(text[to - 1])) --to;
   return text.substr(from, to - from);
 }
-
-}  // namespace
 
 bool JoinsNextLine(std::string* line) {
   const std::size_t n = line->size();
@@ -167,7 +169,8 @@ bool MatchWildcard(const char* pattern, const char* text) {
 bool EvaluateCondition(const std::string& condition) {
   std::string text = Trimmed(condition);
   bool result = true;
-  if (text.size() >= 4 && CompareNoCase(text.substr(0, 3).c_str(), "not") == 0 &&
+  if (text.size() >= 4 &&
+      CompareNoCase(text.substr(0, 3).c_str(), "not") == 0 &&
       IsBlank(text[3])) {
     result = false;
     text = Trimmed(text.substr(4));

@@ -31,6 +31,9 @@ void StripComment(std::string* line, char comment_char);
 // The blank- or tab-separated words of a line.
 std::vector<std::string> SplitWords(const std::string& line);
 
+// The text without white space at either end.
+std::string Trimmed(const std::string& text);
+
 // The text after the line's first word, without surrounding white space.
 std::string RestOfLine(const std::string& line);
 

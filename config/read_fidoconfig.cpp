@@ -91,7 +91,8 @@ const AreaOptions& DefaultsFor(const std::vector<std::string>& words,
   return defaults;
 }
 
-void AreaLine(const std::vector<std::string>& words, const AreaOptions& defaults) {
+void AreaLine(const std::vector<std::string>& words,
+              const AreaOptions& defaults) {
   std::string tag, path;
   AreaNoteKind kind = AreaNoteKind::kSquish;
   if (!ParseAreaLine(words, 1, defaults, &tag, &path, &kind)) return;
@@ -136,7 +137,7 @@ void LinkWithImportLogLine(const std::string& value) {
 void SetLine(const std::string& rest, Reading* reading) {
   const std::size_t equals = rest.find('=');
   if (equals == std::string::npos) return;
-  const std::string name = RestOfLine("set " + rest.substr(0, equals));
+  const std::string name = Trimmed(rest.substr(0, equals));
   if (name.empty()) return;
   std::size_t from = equals + 1;
   while (from < rest.size() && (rest[from] == ' ' || rest[from] == '\t')) {
@@ -225,11 +226,11 @@ void Line(std::string line, const IncludeChain* file, Reading* reading) {
   } else if (Is(word, "EchoArea")) {
     AreaLine(words, DefaultsFor(words, reading->echo_defaults, *reading));
   } else if (Is(word, "LocalArea")) {
-    AreaLine(words, DefaultsFor(words,
-                                reading->local_defaults_given
-                                    ? reading->local_defaults
-                                    : reading->echo_defaults,
-                                *reading));
+    AreaLine(words,
+             DefaultsFor(words,
+                         reading->local_defaults_given ? reading->local_defaults
+                                                       : reading->echo_defaults,
+                         *reading));
   } else if (Is(word, "AreaGroup")) {
     if (words.size() >= 3) {
       AreaGroup* group = FindGroup(words[1], reading);
@@ -245,8 +246,7 @@ void Line(std::string line, const IncludeChain* file, Reading* reading) {
     AreaGroup* group =
         words.size() >= 3 ? FindGroup(words[1], reading) : nullptr;
     if (group != nullptr) {
-      group->defaults =
-          ParseGroupDefaults(words, 2, reading->echo_defaults);
+      group->defaults = ParseGroupDefaults(words, 2, reading->echo_defaults);
       group->has_defaults = true;
     }
   } else if (Is(word, "EchoAreaDefaults")) {

@@ -88,8 +88,8 @@ AreaOutcome LinkOneArea(AreaEntry* entry) {
   // be tried, and the damage is reported only when it stays.
   for (int attempt = 1;; ++attempt) {
     AreaDamage damage;
-    const Attempt outcome = TryArea(tag, jam, path, base_length, &data,
-                                    &changed, &total, &damage);
+    const Attempt outcome =
+        TryArea(tag, jam, path, base_length, &data, &changed, &total, &damage);
     if (outcome == Attempt::kLinked) break;
     if (outcome == Attempt::kFailed) return AreaOutcome::kFailed;
     if (attempt == kOpenAttempts) {

@@ -83,9 +83,10 @@ TEST(FidoConfigTextTest, WildcardsAndConditions) {
     const char* text;
     bool matches;
   } matches[] = {
-      {"*", "", true},          {"", "", true},          {"", "a", false},
-      {"a*", "ABC", true},      {"*c", "abc", true},     {"a?c", "abc", true},
-      {"a?c", "ac", false},     {"*.*.*", "ru.fido", false},
+      {"*", "", true},           {"", "", true},
+      {"", "a", false},          {"a*", "ABC", true},
+      {"*c", "abc", true},       {"a?c", "abc", true},
+      {"a?c", "ac", false},      {"*.*.*", "ru.fido", false},
       {"*b*b*", "abxax", false}, {"*b*b*", "abxbxb", true},
       {"ru.*", "RU.FIDO", true}, {"r?.*", "su.x", false},
   };
@@ -97,13 +98,13 @@ TEST(FidoConfigTextTest, WildcardsAndConditions) {
     const char* text;
     bool value;
   } conditions[] = {
-      {"UNIX==UNIX", true},        {" unix == UNIX ", true},
-      {"UNIX==WIN", false},        {"UNIX!=WIN", true},
-      {"not UNIX==UNIX", false},   {"NOT a!=b", false},
-      {"ru.fido =~ ru.*", true},   {"su.fido =~ ru.*", false},
-      {"su.fido !~ ru.*", true},   {"\"a==b\"==x", false},
+      {"UNIX==UNIX", true},         {" unix == UNIX ", true},
+      {"UNIX==WIN", false},         {"UNIX!=WIN", true},
+      {"not UNIX==UNIX", false},    {"NOT a!=b", false},
+      {"ru.fido =~ ru.*", true},    {"su.fido =~ ru.*", false},
+      {"su.fido !~ ru.*", true},    {"\"a==b\"==x", false},
       {"\"a==b\"==\"a==b\"", true}, {"no operator", true},
-      {"not no operator", false},  {"==", true},
+      {"not no operator", false},   {"==", true},
   };
   for (const Condition& c : conditions) {
     EXPECT_EQ(EvaluateCondition(c.text), c.value) << c.text;

@@ -26,14 +26,22 @@ bool FakeEnvironment(const char* name, std::string* value) {
 
 const char* KindName(AreaNoteKind kind) {
   switch (kind) {
-    case AreaNoteKind::kSquish: return "squish";
-    case AreaNoteKind::kJam: return "jam";
-    case AreaNoteKind::kPassthrough: return "pass";
-    case AreaNoteKind::kNoLink: return "nolink";
-    case AreaNoteKind::kMsgBase: return "msg";
-    case AreaNoteKind::kNotEchoMail: return "other";
-    case AreaNoteKind::kNoPath: return "nopath";
-    case AreaNoteKind::kTooLong: return "long";
+    case AreaNoteKind::kSquish:
+      return "squish";
+    case AreaNoteKind::kJam:
+      return "jam";
+    case AreaNoteKind::kPassthrough:
+      return "pass";
+    case AreaNoteKind::kNoLink:
+      return "nolink";
+    case AreaNoteKind::kMsgBase:
+      return "msg";
+    case AreaNoteKind::kNotEchoMail:
+      return "other";
+    case AreaNoteKind::kNoPath:
+      return "nopath";
+    case AreaNoteKind::kTooLong:
+      return "long";
   }
   return "?";
 }
@@ -96,24 +104,30 @@ TEST_F(ReadFidoConfigTest, WhichAreasAreTakenAndWhy) {
     const char* notes;
   } cases[] = {
       {"no -b and no defaults: the library's Squish",
-       "EchoArea A /m/a\n", {}, "A squish /m/a"},
+       "EchoArea A /m/a\n",
+       {},
+       "A squish /m/a"},
       {"-b in any case, keywords in any case",
        "echoarea A /m/a -b SQUISH\nECHOAREA B /m/b -B jam\n"
        "EchoArea C /m/c -b Msg\nlocalarea L /m/l -b squish\n",
-       {}, "A squish /m/a; B jam /m/b; C msg /m/c; L squish /m/l"},
+       {},
+       "A squish /m/a; B jam /m/b; C msg /m/c; L squish /m/l"},
       {"defaults give the type; a defaults line without -b gives Msg",
        "EchoAreaDefaults -b Squish -a 2:5020/1 -p 14\nEchoArea A /m/a\n"
        "EchoArea B /m/b -b Jam\nEchoAreaDefaults -dupecheck del\n"
        "EchoArea C /m/c\n",
-       {}, "A squish /m/a; B jam /m/b; C msg /m/c"},
+       {},
+       "A squish /m/a; B jam /m/b; C msg /m/c"},
       {"[OFF] clears the defaults",
        "EchoAreaDefaults -b Jam\nEchoArea A /m/a\nEchoAreaDefaults [OFF]\n"
        "EchoArea B /m/b\nEchoAreaDefaults off\nEchoArea C /m/c -b squish\n",
-       {}, "A jam /m/a; B msg /m/b; C squish /m/c"},
+       {},
+       "A jam /m/a; B msg /m/b; C squish /m/c"},
       {"LocalArea takes EchoAreaDefaults until LocalAreaDefaults comes",
        "EchoAreaDefaults -b Jam\nLocalArea L1 /m/l1\n"
        "LocalAreaDefaults -b Squish\nLocalArea L2 /m/l2\nEchoArea E /m/e\n",
-       {}, "L1 jam /m/l1; L2 squish /m/l2; E jam /m/e"},
+       {},
+       "L1 jam /m/l1; L2 squish /m/l2; E jam /m/e"},
       {"area groups: the first matching group with defaults decides",
        "EchoAreaDefaults -b Squish\nAreaGroup RU ru.* su.*\n"
        "AreaGroup JM jam.*\nAreaGroup RU xsu.*\nAreaGroup NODEF nd.*\n"
@@ -122,31 +136,37 @@ TEST_F(ReadFidoConfigTest, WhichAreasAreTakenAndWhy) {
        "EchoArea RU.FIDO /m/ru -link\nEchoArea SU.X /m/su\n"
        "EchoArea XSU.Y /m/xsu\nEchoArea JAM.A /m/ja\n"
        "EchoArea ND.A /m/nd\nEchoArea OTHER /m/o\n",
-       {}, "RU.FIDO squish /m/ru; SU.X nolink /m/su; XSU.Y nolink /m/xsu; "
-           "JAM.A jam /m/ja; ND.A msg /m/nd; OTHER msg /m/o"},
+       {},
+       "RU.FIDO squish /m/ru; SU.X nolink /m/su; XSU.Y nolink /m/xsu; "
+       "JAM.A jam /m/ja; ND.A msg /m/nd; OTHER msg /m/o"},
       {"passthrough by path, by -pass and by defaults; -b after it is no help",
        "EchoArea P1 Passthrough -b Squish\nEchoArea P2 /m/p2 -pass\n"
        "EchoAreaDefaults passthrough -b squish\nEchoArea P3\n"
        "EchoArea P4 -a 2:5020/1\nEchoArea S /m/s -b Squish\n",
-       {}, "P1 pass; P2 pass /m/p2; P3 pass; P4 pass; S pass /m/s"},
+       {},
+       "P1 pass; P2 pass /m/p2; P3 pass; P4 pass; S pass /m/s"},
       {"-nolink, a later -link, and -nolink from the defaults",
        "EchoArea A /m/a -nolink\nEchoArea B /m/b -NoLink -b squish -link\n"
        "EchoAreaDefaults -b Squish -nolink\nEchoArea C /m/c\n"
        "EchoArea D /m/d -link\n",
-       {}, "A nolink /m/a; B squish /m/b; C nolink /m/c; D squish /m/d"},
+       {},
+       "A nolink /m/a; B squish /m/b; C nolink /m/c; D squish /m/d"},
       {"quoted description and tag; links and their options passed over",
        "EchoArea \"Q.TAG\" /m/q -d \"Talk -nolink -b Jam\" 2:5020/2 -def\n"
        "EchoArea R /m/r -d \"one\" -$m 500 -g A\n",
-       {}, "Q.TAG squish /m/q; R squish /m/r"},
+       {},
+       "Q.TAG squish /m/q; R squish /m/r"},
       {"comments: whole lines, after a blank, and a changed comment char",
        "# EchoArea X /m/x\n  #EchoArea Y /m/y\n"
        "EchoArea A /m/a # -nolink\nEchoArea B /m/b#not-a-comment -nolink\n"
        "CommentChar ;\nEchoArea C /m/c # -b Jam ; -nolink\n; EchoArea Z /m/z\n",
-       {}, "A squish /m/a; B nolink /m/b#not-a-comment; C jam /m/c"},
+       {},
+       "A squish /m/a; B nolink /m/b#not-a-comment; C jam /m/c"},
       {"line continuation, also inside a comment",
        "EchoArea A /m/a \\\n  -b Jam\n#EchoArea X /m/x \\\n  -b squish\n"
        "EchoArea B /m/b\n",
-       {}, "A jam /m/a; B squish /m/b"},
+       {},
+       "A jam /m/a; B squish /m/b"},
       {"set, [VAR] from set and from the environment, case of names",
        "set base=/m\nSet Name = \"/q\" here\nEchoArea A [BASE]/a\n"
        "EchoArea B [home]/b\nEchoArea C [undefined]/c\n"
@@ -155,7 +175,8 @@ TEST_F(ReadFidoConfigTest, WhichAreasAreTakenAndWhy) {
        "A squish /m/a; B squish /h/b; C squish /c; D squish /q/d; "
        "E squish /env/e"},
       {"backquotes are never run, [`] and [[] give the characters",
-       "EchoArea A /m/`hostname`\nEchoArea B /m/[[]b]\n", {},
+       "EchoArea A /m/`hostname`\nEchoArea B /m/[[]b]\n",
+       {},
        "A squish /m/`hostname`; B squish /m/[b]"},
       {"if on [OS] and [module]; else, elseif, nesting",
        "if [OS]==UNIX\nEchoArea U /m/u\nelse\nEchoArea W /m/w\nendif\n"
@@ -164,7 +185,8 @@ TEST_F(ReadFidoConfigTest, WhichAreasAreTakenAndWhy) {
        "if a==b\nEchoArea X /m/x\nelseif a==a\nEchoArea Y /m/y\n"
        "if b==b\nEchoArea Y2 /m/y2\nendif\nelseif b==b\nEchoArea Z /m/z\n"
        "else\nEchoArea E /m/e\nendif\n",
-       {}, ""},  // filled below: the [OS] branch depends on the platform
+       {},
+       ""},  // filled below: the [OS] branch depends on the platform
       {"!=, =~, !~ with wildcards, ifdef, ifndef; set inside a false branch",
        "set v=Linux.Kernel\nif [v] =~ linux.*\nEchoArea A /m/a\nendif\n"
        "if [v] !~ *.kern?l\nEchoArea B /m/b\nendif\n"
@@ -172,20 +194,23 @@ TEST_F(ReadFidoConfigTest, WhichAreasAreTakenAndWhy) {
        "ifdef v\nEchoArea D /m/d\nendif\nifndef nothing\nEchoArea E /m/e\n"
        "endif\nif 1==2\nset v=\nEchoArea F /m/f\nendif\n"
        "ifdef V\nEchoArea G /m/g\nendif\n",
-       {}, "A squish /m/a; C squish /m/c; D squish /m/d; E squish /m/e; "
-           "G squish /m/g"},
+       {},
+       "A squish /m/a; C squish /m/c; D squish /m/d; E squish /m/e; "
+       "G squish /m/g"},
       {"netmail, bad and dupe areas; bad lines",
        "NetmailArea NETMAIL /m/net -b squish\nBadArea BAD /m/bad -b Squish\n"
        "DupeArea DUPE /m/dupe\nNetArea NET2 /m/net2\nEchoArea\n"
        "EchoArea NOPATH\nEchoArea BARE bare -b Squish\nSomeKeyword x y\n"
        "EchoArea -b /m/x\n",
-       {}, "NETMAIL other /m/net; BAD other /m/bad; DUPE other /m/dupe; "
-           "NET2 other /m/net2; NOPATH nopath; BARE nopath; -b squish /m/x"},
+       {},
+       "NETMAIL other /m/net; BAD other /m/bad; DUPE other /m/dupe; "
+       "NET2 other /m/net2; NOPATH nopath; BARE nopath; -b squish /m/x"},
       {"tag over 99 or path over 259 characters",
        "EchoArea " + std::string(100, 'T') + " /m/t\nEchoArea P /" +
            std::string(259, 'p') + "\nEchoArea OK /" + std::string(258, 'p') +
            "\n",
-       {}, ""},  // filled below
+       {},
+       ""},  // filled below
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -281,10 +306,11 @@ TEST_F(ReadFidoConfigTest, MissingFileIsReported) {
 }
 
 TEST_F(ReadFidoConfigTest, ByteOrderMarkAndLineEndsOfEveryKind) {
-  ASSERT_TRUE(Read({{"config",
-                     "\xEF\xBB\xBF"
-                     "EchoArea A /m/a\r\nEchoArea B /m/b\rEchoArea C /m/c \\\r\n"
-                     " -b jam\nEchoArea D /m/d"}}));
+  ASSERT_TRUE(
+      Read({{"config",
+             "\xEF\xBB\xBF"
+             "EchoArea A /m/a\r\nEchoArea B /m/b\rEchoArea C /m/c \\\r\n"
+             " -b jam\nEchoArea D /m/d"}}));
   EXPECT_EQ(Notes(), "A squish /m/a; B squish /m/b; C jam /m/c; D squish /m/d");
   // A NUL byte ends its line.
   ReleaseAreaTable();

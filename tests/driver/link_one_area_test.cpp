@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
 #include <string>
 #include <vector>
 
@@ -167,10 +166,10 @@ TEST_F(LinkOneAreaTest, JamAreasAreTakenAgainToo) {
     g_settings.LogLevel = 9;
     g_settings.Quiet = false;
     test::OsFixture::console().clear();
-    AreaEntry* entry = NewAreaEntry("JAM", dir_.Join("jam").c_str(),
-                                    kOwnLinkType, kJamBase);
-    EXPECT_EQ(LinkOneArea(entry), c.changed ? AreaOutcome::kChanged
-                                            : AreaOutcome::kFailed);
+    AreaEntry* entry =
+        NewAreaEntry("JAM", dir_.Join("jam").c_str(), kOwnLinkType, kJamBase);
+    EXPECT_EQ(LinkOneArea(entry),
+              c.changed ? AreaOutcome::kChanged : AreaOutcome::kFailed);
     FreeAreaEntry(entry);
     EXPECT_EQ(g_repair.waits, std::vector<std::uint32_t>(c.waits, 200));
     const std::string& console = test::OsFixture::console();
@@ -190,9 +189,8 @@ TEST_F(LinkOneAreaTest, OtherFailuresAreNotRetried) {
   test::OsFixture::console().clear();
   EXPECT_EQ(Link(), AreaOutcome::kFailed);
   EXPECT_TRUE(g_repair.waits.empty());
-  EXPECT_EQ(test::OsFixture::console(),
-            "\rLinking AREA\r! Cannot open file " + dir_.Join("area.SQI") +
-                " (2)\n");
+  EXPECT_EQ(test::OsFixture::console(), "\rLinking AREA\r! Cannot open file " +
+                                            dir_.Join("area.SQI") + " (2)\n");
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ class HuskyNodeTest : public SkeindoTest {
  protected:
   void SetUp() override {
     // The areas' bases, as hpt names them.
-    for (const char* name : {"ru.fido", "su.talk", "local.notes", "no.link",
-                             "gone.to.msg"}) {
+    for (const char* name :
+         {"ru.fido", "su.talk", "local.notes", "no.link", "gone.to.msg"}) {
       std::string error;
       ASSERT_TRUE(WriteSquishArea(Path(name), Thread(4), AreaLayout(), nullptr,
                                   &error, true))
@@ -54,14 +54,18 @@ class HuskyNodeTest : public SkeindoTest {
           "EchoArea GONE.TO.MSG [msgbase]gone.to.msg\n");
     Write("config",
           "Address 2:5020/9999.1\n"
-          "set msgbase=" + Path("") + "\n"
-          "LogFileDir " + Path("log") + "\n"
-          "ImportLog [msgbase]import.log\n"
-          "LinkWithImportLog kill\n"
-          "NetmailArea NETMAIL [msgbase]netmail -b Squish\n"
-          "EchoAreaDefaults -b Squish -dupeCheck del -dupeHistory 14\n"
-          "Include [msgbase]areas\n"
-          "LocalArea LOCAL.NOTES [msgbase]local.notes -b squish\n");
+          "set msgbase=" +
+              Path("") +
+              "\n"
+              "LogFileDir " +
+              Path("log") +
+              "\n"
+              "ImportLog [msgbase]import.log\n"
+              "LinkWithImportLog kill\n"
+              "NetmailArea NETMAIL [msgbase]netmail -b Squish\n"
+              "EchoAreaDefaults -b Squish -dupeCheck del -dupeHistory 14\n"
+              "Include [msgbase]areas\n"
+              "LocalArea LOCAL.NOTES [msgbase]local.notes -b squish\n");
     std::filesystem::create_directory(Path("log"));
   }
 
@@ -95,11 +99,11 @@ TEST_F(HuskyNodeTest, LinksTheImportLogAreasThenEveryArea) {
   for (const char* name : {"local.notes", "no.link", "gone.to.msg"}) {
     EXPECT_EQ(ReplyTo(name), kUnlinked) << name;
   }
-  ExpectMatches(Log("log/skeindo.log"),
-                LogPattern({"Begin, Skeindo v1.1\n", "Linking areas\n",
-                            "Linking RU.FIDO: 4 of 4\n",
-                            "Linking SU.TALK: 4 of 4\n",
-                            "End, Skeindo v1.1\n"}));
+  ExpectMatches(
+      Log("log/skeindo.log"),
+      LogPattern({"Begin, Skeindo v1.1\n", "Linking areas\n",
+                  "Linking RU.FIDO: 4 of 4\n", "Linking SU.TALK: 4 of 4\n",
+                  "End, Skeindo v1.1\n"}));
 
   // No import log: every area that links is linked, JAM areas too, in the
   // order of the configuration.
@@ -126,21 +130,31 @@ TEST_F(HuskyNodeTest, DryRunShowsEveryAreaAndWhy) {
   Write("import.log", "LOCAL.NOTES\n");
   const ProgramResult r = Run({"-n", "--fidoconfig=" + Path("config")});
   const std::string base = Path("");
-  EXPECT_EQ(r.output,
-            std::string(kBanner) +
-                "\rDry run: only the log is written\n"
-                "\rArea NETMAIL left out: netmail, bad or dupe area\n"
-                "\rArea RU.FIDO: Squish base " + base + "ru.fido\n"
-                "\rArea SU.TALK: Squish base " + base + "su.talk\n"
-                "\rArea NO.LINK left out: -nolink\n"
-                "\rArea PASS.THRU left out: passthrough\n"
-                "\rArea JAM.AREA: JAM base " + base + "jam.area\n"
-                "\rArea GONE.TO.MSG left out: Msg base " + base +
-                "gone.to.msg\n"
-                "\rArea LOCAL.NOTES: Squish base " + base + "local.notes\n"
-                "\rAreas from the import log " + base + "import.log\n"
-                "\rLinking areas\n"
-                "\rLinking LOCAL.NOTES: 4 of 4\n");
+  EXPECT_EQ(r.output, std::string(kBanner) +
+                          "\rDry run: only the log is written\n"
+                          "\rArea NETMAIL left out: netmail, bad or dupe area\n"
+                          "\rArea RU.FIDO: Squish base " +
+                          base +
+                          "ru.fido\n"
+                          "\rArea SU.TALK: Squish base " +
+                          base +
+                          "su.talk\n"
+                          "\rArea NO.LINK left out: -nolink\n"
+                          "\rArea PASS.THRU left out: passthrough\n"
+                          "\rArea JAM.AREA: JAM base " +
+                          base +
+                          "jam.area\n"
+                          "\rArea GONE.TO.MSG left out: Msg base " +
+                          base +
+                          "gone.to.msg\n"
+                          "\rArea LOCAL.NOTES: Squish base " +
+                          base +
+                          "local.notes\n"
+                          "\rAreas from the import log " +
+                          base +
+                          "import.log\n"
+                          "\rLinking areas\n"
+                          "\rLinking LOCAL.NOTES: 4 of 4\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(FileExists(Path("import.log")));
   EXPECT_EQ(ReplyTo("local.notes"), kUnlinked);

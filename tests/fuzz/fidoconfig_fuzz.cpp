@@ -36,7 +36,8 @@ std::vector<skeindo::fuzz::MemoryFile> SplitFiles(const std::string& text) {
   while (files.size() < kMaxFiles) {
     const std::size_t at = text.find(kSeparator, from);
     const std::size_t to = at == std::string::npos ? text.size() : at;
-    files.push_back({std::to_string(files.size()), text.substr(from, to - from)});
+    files.push_back(
+        {std::to_string(files.size()), text.substr(from, to - from)});
     if (at == std::string::npos) break;
     from = at + sizeof kSeparator - 1;
   }
@@ -77,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   pattern.fail_at_end = (data[0] & 16) != 0;
   pattern.max_opens = 200;
   skeindo::fuzz::ServeFromMemory(
-      SplitFiles(std::string(reinterpret_cast<const char*>(data + 1), size - 1)),
+      SplitFiles(
+          std::string(reinterpret_cast<const char*>(data + 1), size - 1)),
       pattern);
   skeindo::g_os.get_environment = FakeEnvironment;
   skeindo::ResetSettings();
