@@ -97,7 +97,8 @@ check_deb() {
   # Every relative link of the installed README names an installed file.
   local link
   for link in $(grep -o '](\(docs/\|LICENSE\)[^)]*)' "$doc/README.md" | sed 's/^](//; s/)$//'); do
-    [ -e "$doc/$link" ] || fail "README.md links to $link, which is not installed"
+    # A link to a section names the file before its '#'.
+    [ -e "$doc/${link%%#*}" ] || fail "README.md links to $link, which is not installed"
   done
   local page
   for page in "$root"/usr/share/man/man1/*.1.gz; do
