@@ -32,46 +32,77 @@ std::size_t QuotedEnd(const std::uint8_t* value, std::size_t at,
 std::size_t NormaliseKludgeValue(const std::uint8_t* value, std::size_t length,
                                  std::uint8_t* out) {
   if (length > kMaxKludgeValue) return 0;
-  std::size_t begin = 0;
-  std::size_t end = length;
-  while (begin < end && IsBlank(value[begin])) ++begin;
-  while (end > begin && IsBlank(value[end - 1])) --end;
-
+  while (length > 0 && IsBlank(value[length - 1])) --length;
+  std::size_t i = 0;
+  while (i < length && IsBlank(value[i])) ++i;
   std::size_t size = 0;
   std::size_t last_field = 0;
   unsigned fields = 0;
-  std::size_t at = begin;
-  while (at < end) {
-    if (fields > 0) out[size++] = ' ';
-    last_field = size;
-    std::size_t field_end = at;
-    // Only the first field, the address, may be quoted.
-    if (fields == 0 && value[at] == '"') field_end = QuotedEnd(value, at, end);
-    while (field_end < end && !IsBlank(value[field_end])) ++field_end;
-    std::memcpy(out + size, value + at, field_end - at);
-    size += field_end - at;
-    ++fields;
-    at = field_end;
-    while (at < end && IsBlank(value[at])) ++at;
+  // Only the first field, the address, may be quoted; its blanks are kept.
+  if (i < length && value[i] == '"') {
+    const std::size_t quoted_end = QuotedEnd(value, i, length);
+    while (i < quoted_end) out[size++] = value[i++];
+    fields = 1;
+  }
+  // One pass: a blank run is written as one space when a field follows it.
+  bool blank_run = false;
+  for (; i < length; ++i) {
+    const std::uint8_t c = value[i];
+    if (IsBlank(c)) {
+      blank_run = true;
+      continue;
+    }
+    if (blank_run || fields == 0) {
+      if (fields > 0) out[size++] = ' ';
+      last_field = size;
+      ++fields;
+      blank_run = false;
+    }
+    out[size++] = c;
   }
   if (fields >= 2) {
-    for (std::size_t i = last_field; i < size; ++i) {
-      if (out[i] >= 'A' && out[i] <= 'Z') out[i] = out[i] - 'A' + 'a';
+    for (std::size_t k = last_field; k < size; ++k) {
+      if (out[k] >= 'A' && out[k] <= 'Z') out[k] = out[k] - 'A' + 'a';
     }
   }
   return size;
 }
 
-std::uint64_t KludgeValueHash(const std::uint8_t* value, std::size_t length) {
+void KludgeValueHashes(const std::uint8_t* value, std::size_t length,
+                       std::uint64_t* hash, std::uint32_t* check) {
   std::uint8_t normal[kMaxKludgeValue];
   const std::size_t size = NormaliseKludgeValue(value, length, normal);
-  if (size == 0) return 0;
-  std::uint64_t hash = 0xCBF29CE484222325ull;
-  for (std::size_t i = 0; i < size; ++i) {
-    hash = (hash ^ normal[i]) * 0x100000001B3ull;
+  if (size == 0) {
+    *hash = 0;
+    *check = 0;
+    return;
   }
-  hash ^= hash >> 32;
-  return hash == 0 ? 1 : hash;
+  // FNV-1a for the hash; for the check a multiply-rotate hash of its own.
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  std::uint64_t c = size;
+  for (std::size_t i = 0; i < size; ++i) {
+    h = (h ^ normal[i]) * 0x100000001B3ull;
+    c = (c + normal[i]) * 0x9E3779B97F4A7C15ull;
+    c ^= c >> 29;
+  }
+  h ^= h >> 32;
+  *hash = h == 0 ? 1 : h;
+  const auto top = static_cast<std::uint32_t>(c >> 32);
+  *check = top == 0 ? 1 : top;
+}
+
+std::uint64_t KludgeValueHash(const std::uint8_t* value, std::size_t length) {
+  std::uint64_t hash;
+  std::uint32_t check;
+  KludgeValueHashes(value, length, &hash, &check);
+  return hash;
+}
+
+std::uint32_t KludgeValueCheck(const std::uint8_t* value, std::size_t length) {
+  std::uint64_t hash;
+  std::uint32_t check;
+  KludgeValueHashes(value, length, &hash, &check);
+  return check;
 }
 
 bool SameKludgeValue(const std::uint8_t* a, std::size_t a_length,

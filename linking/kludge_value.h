@@ -39,6 +39,16 @@ std::size_t NormaliseKludgeValue(const std::uint8_t* value, std::size_t length,
 // for a present one). Equal values give equal hashes.
 std::uint64_t KludgeValueHash(const std::uint8_t* value, std::size_t length);
 
+// A second hash of the normalised value, computed independently of
+// KludgeValueHash; 0 when the value is absent. Two values whose hashes and
+// check hashes are both equal are taken as equal by the linker: a false
+// match needs both to collide, about once in 2^96 pairs of values.
+std::uint32_t KludgeValueCheck(const std::uint8_t* value, std::size_t length);
+
+// Both hashes from one normalisation.
+void KludgeValueHashes(const std::uint8_t* value, std::size_t length,
+                       std::uint64_t* hash, std::uint32_t* check);
+
 // True when both values are present and their normalised forms are equal.
 bool SameKludgeValue(const std::uint8_t* a, std::size_t a_length,
                      const std::uint8_t* b, std::size_t b_length);

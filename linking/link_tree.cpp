@@ -7,6 +7,7 @@
 #include "linking/link_buffer.h"
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
+#include "linking/radix_sort.h"
 #include "linking/reply_tree.h"
 #include "linking/squish_fields.h"
 #include "linking/squish_kludges.h"
@@ -18,17 +19,16 @@ namespace skeindo {
 
 namespace {
 
-// What the frame pass keeps of a message's kludges, one per record.
+// What the frame pass keeps of a message's kludges, one per record. Values
+// are matched by their two hashes (kludge_value.h), so matching never goes
+// back to the data file, whose frames lie all over the mapping.
 struct KludgeRecord {
   std::uint64_t msgid_hash;  // 0: no MSGID
   std::uint64_t reply_hash;  // 0: no REPLY
-  std::uint32_t msgid_offset;  // where the values lie in the data file
-  std::uint32_t reply_offset;
-  std::uint8_t msgid_length;
-  std::uint8_t reply_length;
+  std::uint32_t msgid_check;
+  std::uint32_t reply_check;
   std::uint8_t flags;
 };
-static_assert(kMaxKludgeValue <= 255, "value lengths fit a byte");
 
 constexpr std::uint8_t kAllSlotsInFile = 1;  // reply slots 1..8 lie in the file
 constexpr std::uint8_t kOldSlotsUsed = 2;    // and one of them is not 0
@@ -149,12 +149,10 @@ void ReadTreeFrames(void* context) {
     }
     KludgeSpan msgid, reply;
     FindSquishKludges(c->data, c->size, offset, &msgid, &reply);
-    k.msgid_offset = msgid.offset;
-    k.msgid_length = static_cast<std::uint8_t>(msgid.length);
-    k.msgid_hash = KludgeValueHash(c->data + msgid.offset, msgid.length);
-    k.reply_offset = reply.offset;
-    k.reply_length = static_cast<std::uint8_t>(reply.length);
-    k.reply_hash = KludgeValueHash(c->data + reply.offset, reply.length);
+    KludgeValueHashes(c->data + msgid.offset, msgid.length, &k.msgid_hash,
+                      &k.msgid_check);
+    KludgeValueHashes(c->data + reply.offset, reply.length, &k.reply_hash,
+                      &k.reply_check);
   }
   c->outcome = TreeOutcome::kLinked;
 }
@@ -170,8 +168,7 @@ bool SameValue(void* context, std::uint32_t replying, std::uint32_t named) {
   const auto* c = static_cast<const TreeContext*>(context);
   const KludgeRecord& a = c->l.kludges[RecordAt(c->l, replying)];
   const KludgeRecord& b = c->l.kludges[RecordAt(c->l, named)];
-  return SameKludgeValue(c->data + a.reply_offset, a.reply_length,
-                         c->data + b.msgid_offset, b.msgid_length);
+  return a.reply_check == b.msgid_check;
 }
 
 void BuildTree(void* context) {
@@ -255,7 +252,8 @@ TreeOutcome LinkTree(std::uint8_t* data, std::size_t size, std::uint32_t n,
          << 32) |
         i;
   }
-  std::sort(l.entries, l.entries + n);
+  // The builder's work memory is free until it runs.
+  SortByHigh32(l.entries, n, static_cast<std::uint64_t*>(l.work));
   for (std::uint32_t p = 0; p < n; ++p) l.position[RecordAt(l, p)] = p;
   for (std::uint32_t p = 0; p < n; ++p) {
     const std::uint32_t r = RecordAt(l, p);

@@ -3,8 +3,9 @@
 // order.
 //
 // Each frame gives, besides its subject key and links, its MSGID and REPLY
-// values (squish_kludges.h), hashed by kludge_value.h, and whether its reply
-// slots 1..8 hold anything. The subject chains come from the key sort; the
+// values (squish_kludges.h), hashed twice by kludge_value.h (a REPLY names a
+// MSGID when both hashes agree), and whether its reply slots 1..8 hold
+// anything. The subject chains come from the key sort; the
 // messages are then put in umsgid order (ties by frame offset) and the tree
 // builder (reply_tree.h) gives each its parent and children. The write-back
 // goes front to back through the data file: ReplyTo = the parent's umsgid (0

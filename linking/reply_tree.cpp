@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "linking/radix_sort.h"
+
 namespace skeindo {
 
 namespace {
@@ -33,8 +35,9 @@ std::uint64_t HashEntry(std::uint64_t hash, std::uint32_t position) {
 // Sorts entries by the high half of the hash, then, within each run of equal
 // high halves (as a rule one entry), by the whole hash and position.
 void SortByHash(std::uint64_t* entries, std::uint32_t count,
-                const std::uint64_t* hash) {
-  std::sort(entries, entries + count);
+                const std::uint64_t* hash, std::uint64_t* temp) {
+  // Filled in position order, so equal high halves stay in position order.
+  SortByHigh32(entries, count, temp);
   std::uint32_t begin = 0;
   while (begin < count) {
     std::uint32_t end = begin + 1;
@@ -61,8 +64,10 @@ void KludgeParents(const ReplyTreeInput& in, const Work& w,
     if (in.msgid[i] != 0) w.named[named++] = HashEntry(in.msgid[i], i);
     if (in.reply[i] != 0) w.replying[replying++] = HashEntry(in.reply[i], i);
   }
-  SortByHash(w.named, named, in.msgid);
-  SortByHash(w.replying, replying, in.reply);
+  // The tree sets and chain runs are not in use yet: room for the sorts.
+  auto* temp = reinterpret_cast<std::uint64_t*>(w.tree_set);
+  SortByHash(w.named, named, in.msgid, temp);
+  SortByHash(w.replying, replying, in.reply, temp);
 
   std::uint32_t m = 0;
   for (std::uint32_t r = 0; r < replying; ++r) {

@@ -68,8 +68,13 @@ void ReferenceFrameKludges(const std::string& data, std::uint32_t offset,
   }
 }
 
-std::string ReferenceKludgeValue(const std::string& value) {
-  if (value.size() > kLongestValue) return "";
+std::string ReferenceKludgeValue(const std::string& raw) {
+  if (raw.size() > kLongestValue) return "";
+  // Blanks around the value do not count, also after an open quote.
+  const std::size_t first = raw.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  const std::string value =
+      raw.substr(first, raw.find_last_not_of(" \t") + 1 - first);
   std::vector<std::string> fields;
   std::size_t i = 0;
   while (i < value.size()) {

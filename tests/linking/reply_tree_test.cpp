@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "linking/kludge_value.h"
+#include "linking/radix_sort.h"
 
 namespace skeindo {
 namespace {
@@ -51,6 +54,7 @@ TEST(KludgeValueTest, WhichValuesAreEqual) {
        " \"<junk\"\" id \"\"@x>\"   22A75D09 ", "\"<junk\"\" id \"\"@x>\" 22a75d09",
        true},
       {"quote never closed", "\"a b  c", "\"a b  c", true},
+      {"quote never closed, blanks after", "\"a b \t ", "\"a b", true},
       {"empty is absent", "", "", false},
       {"blanks are absent", "  \t", "  \t", false},
       {"longest taken", std::string(kMaxKludgeValue, 'x'),
@@ -183,6 +187,27 @@ TEST(ReplyTreeTest, ChildrenInPositionOrder) {
   EXPECT_EQ(t.parent, (std::vector<std::uint32_t>{X, X, 0, 2, 1, 0}));
   EXPECT_EQ(t.first_child, (std::vector<std::uint32_t>{2, 4, 3, X, X, X}));
   EXPECT_EQ(t.next_sibling, (std::vector<std::uint32_t>{X, X, 5, X, X, X}));
+}
+
+TEST(RadixSortTest, EqualsAStableSortByTheHighHalf) {
+  std::mt19937 random(5);
+  for (std::uint32_t n : {0u, 1u, 100u, 5000u, 70000u}) {
+    for (std::uint32_t spread : {1u, 3000u, 0xFFFFFFFFu}) {
+      SCOPED_TRACE(std::to_string(n) + " entries, keys below " +
+                   std::to_string(spread));
+      std::vector<std::uint64_t> entries(n), temp(n);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        entries[i] = (std::uint64_t{random() % spread} << 32) | random();
+      }
+      std::vector<std::uint64_t> expected = entries;
+      std::stable_sort(expected.begin(), expected.end(),
+                       [](std::uint64_t a, std::uint64_t b) {
+                         return (a >> 32) < (b >> 32);
+                       });
+      SortByHigh32(entries.data(), n, temp.data());
+      EXPECT_TRUE(entries == expected);
+    }
+  }
 }
 
 TEST(ReplyTreeTest, EmptyArea) {
