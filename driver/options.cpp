@@ -130,6 +130,10 @@ bool ScanOptions(int argc, char** argv, RunOptions* options) {
           ShowFurtherOptions();
           return false;
         case LongOption::kFidoConfig:
+          // The file may also be the next argument, as for -c.
+          if (value == nullptr && i + 1 < argc && !IsOption(argv[i + 1])) {
+            value = argv[++i];
+          }
           options->fidoconfig = true;
           options->fidoconfig_path = value;
           continue;

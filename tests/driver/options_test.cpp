@@ -74,8 +74,8 @@ TEST_F(ScanOptionsTest, ReplyTreesOnlyWithM) {
 }
 
 TEST_F(ScanOptionsTest, ValuesAndFlagsInEitherCaseAndForm) {
-  ASSERT_TRUE(Scan({"-Kfirst", "-fsecond", "-cmy.cfg", "-C", "-Qx", "-P",
-                    "-$", "-s20x"}));
+  ASSERT_TRUE(Scan(
+      {"-Kfirst", "-fsecond", "-cmy.cfg", "-C", "-Qx", "-P", "-$", "-s20x"}));
   EXPECT_STREQ(options_.config_path, "");  // the later empty -C wins
   EXPECT_STREQ(options_.list_argument, "second");
   EXPECT_TRUE(g_settings.DeleteListAtExit);
@@ -117,7 +117,10 @@ TEST_F(ScanOptionsTest, ValueInTheNextArgument) {
        nullptr,
        0,
        slash},
-      {{"/c", "x.cfg"}, slash ? "x.cfg" : kDefaultConfigPath, nullptr, 0,
+      {{"/c", "x.cfg"},
+       slash ? "x.cfg" : kDefaultConfigPath,
+       nullptr,
+       0,
        false},
       {{"/q"}, kDefaultConfigPath, nullptr, 0, false},
   };
@@ -216,13 +219,29 @@ TEST_F(ScanOptionsTest, FidoConfigAndConfigTheLastOneCounts) {
     const char* config_path;
   } cases[] = {
       {"alone", {"--fidoconfig"}, true, nullptr, "HALVERN.CFG"},
-      {"with a file", {"--fidoconfig=/etc/fido/node"}, true, "/etc/fido/node",
+      {"with a file",
+       {"--fidoconfig=/etc/fido/node"},
+       true,
+       "/etc/fido/node",
        "HALVERN.CFG"},
       {"empty file", {"--fidoconfig="}, true, "", "HALVERN.CFG"},
+      {"file as the next argument",
+       {"--fidoconfig", "node.cfg"},
+       true,
+       "node.cfg",
+       "HALVERN.CFG"},
+      {"an option after it is no file",
+       {"--fidoconfig", "-q"},
+       true,
+       nullptr,
+       "HALVERN.CFG"},
       {"-c after it", {"--fidoconfig=a", "-cb"}, false, "a", "b"},
       {"-c before it", {"-c", "b", "--fidoconfig"}, true, nullptr, "b"},
-      {"other options around it", {"-q", "--fidoconfig=x", "-fAREA"}, true,
-       "x", "HALVERN.CFG"},
+      {"other options around it",
+       {"-q", "--fidoconfig=x", "-fAREA"},
+       true,
+       "x",
+       "HALVERN.CFG"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
