@@ -61,7 +61,13 @@ std::uint32_t OpenFile(const char* path, FileAccess access, OsHandle* handle) {
       ::open(path, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return static_cast<std::uint32_t>(errno);
   int refused = RegularFileCheck(fd);
-  if (refused == 0) refused = LockWholeFile(fd, write ? F_WRLCK : F_RDLCK);
+  if (refused == 0) {
+    refused = LockWholeFile(fd, write ? F_WRLCK : F_RDLCK);
+    // A file system without locks (ENOLCK and the like) cannot keep a
+    // reader from a writer anyway: a read-only open goes ahead unlocked
+    // there, as it did before it took a lock; only a conflict counts.
+    if (!write && refused != kErrorSharingViolation) refused = 0;
+  }
   // Reads of a regular file never wait anyway; the flag goes for clarity.
   if (refused == 0) {
     const int flags = ::fcntl(fd, F_GETFL);
