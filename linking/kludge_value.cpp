@@ -70,21 +70,27 @@ std::size_t NormaliseKludgeValue(const std::uint8_t* value, std::size_t length,
 
 void KludgeValueHashes(const std::uint8_t* value, std::size_t length,
                        std::uint64_t* hash, std::uint32_t* check) {
-  std::uint8_t normal[kMaxKludgeValue];
+  // Room for the value and zeros up to a whole 8-byte word.
+  std::uint8_t normal[kMaxKludgeValue + 8];
   const std::size_t size = NormaliseKludgeValue(value, length, normal);
   if (size == 0) {
     *hash = 0;
     *check = 0;
     return;
   }
-  // FNV-1a for the hash; for the check a multiply-rotate hash of its own.
-  std::uint64_t h = 0xCBF29CE484222325ull;
-  std::uint64_t c = size;
-  for (std::size_t i = 0; i < size; ++i) {
-    h = (h ^ normal[i]) * 0x100000001B3ull;
-    c = (c + normal[i]) * 0x9E3779B97F4A7C15ull;
+  std::memset(normal + size, 0, 8);
+  // Two multiply-xorshift hashes with different constants, a word at a time.
+  std::uint64_t h = 0xCBF29CE484222325ull ^ size;
+  std::uint64_t c = 0x2545F4914F6CDD1Dull + size;
+  for (std::size_t at = 0; at < size; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, normal + at, sizeof word);
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 31;
+    c = (c ^ word) * 0xD6E8FEB86659FD93ull;
     c ^= c >> 29;
   }
+  h *= 0xBF58476D1CE4E5B9ull;
   h ^= h >> 32;
   *hash = h == 0 ? 1 : h;
   const auto top = static_cast<std::uint32_t>(c >> 32);

@@ -204,15 +204,27 @@ void SubjectPredecessors(std::uint64_t* entries, std::uint32_t n,
                          const std::uint8_t* records,
                          std::uint32_t* prev_record) {
   auto* base = const_cast<std::uint8_t*>(records);
+  // Key, then umsgid, then record number.
   auto key_less = [base](std::uint64_t a, std::uint64_t b) {
     const std::uint8_t* ra = RecordOf(base, a);
     const std::uint8_t* rb = RecordOf(base, b);
-    if (KeyLess(ra, rb)) return true;
-    if (KeyLess(rb, ra)) return false;
+    for (std::size_t at = kRecKeyLength; at < LinkRecordSize; at += 8) {
+      const std::uint64_t word_a = KeyWord(ra, at);
+      const std::uint64_t word_b = KeyWord(rb, at);
+      if (word_a != word_b) return word_a < word_b;
+    }
+    const std::uint32_t ua = RecUmsgid(ra);
+    const std::uint32_t ub = RecUmsgid(rb);
+    if (ua != ub) return ua < ub;
     return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(b);
   };
+  std::uint32_t prefetched = 0;
   std::uint32_t begin = 0;
   while (begin < n) {
+    for (; prefetched < n && prefetched < begin + kPrefetchDistance;
+         ++prefetched) {
+      __builtin_prefetch(RecordOf(base, entries[prefetched]));
+    }
     const std::uint32_t hash = static_cast<std::uint32_t>(entries[begin] >> 32);
     std::uint32_t end = begin + 1;
     while (end < n && static_cast<std::uint32_t>(entries[end] >> 32) == hash) {

@@ -48,11 +48,13 @@ struct Layout {
   std::uint32_t* parent;
   std::uint32_t* first_child;
   std::uint32_t* next_sibling;
+  std::uint32_t* msgid_check;  // by position
+  std::uint32_t* reply_check;
 };
 
 static_assert(sizeof(KludgeRecord) == 32, "kludge record size");
 static_assert(kTreeBytesPerMessage >=
-                  sizeof(KludgeRecord) + 2 * 8 + 24 + 5 * 4 + 8,
+                  sizeof(KludgeRecord) + 2 * 8 + 24 + 7 * 4 + 8,
               "room per message");
 
 Layout LayOut(std::uint8_t* block, std::uint32_t n) {
@@ -75,6 +77,8 @@ Layout LayOut(std::uint8_t* block, std::uint32_t n) {
   l.parent = positions + 2 * count;
   l.first_child = positions + 3 * count;
   l.next_sibling = positions + 4 * count;
+  l.msgid_check = positions + 5 * count;
+  l.reply_check = positions + 6 * count;
   return l;
 }
 
@@ -166,9 +170,7 @@ std::uint32_t UmsgidAt(const Layout& l, std::uint32_t position) {
 
 bool SameValue(void* context, std::uint32_t replying, std::uint32_t named) {
   const auto* c = static_cast<const TreeContext*>(context);
-  const KludgeRecord& a = c->l.kludges[RecordAt(c->l, replying)];
-  const KludgeRecord& b = c->l.kludges[RecordAt(c->l, named)];
-  return a.reply_check == b.msgid_check;
+  return c->l.reply_check[replying] == c->l.msgid_check[named];
 }
 
 void BuildTree(void* context) {
@@ -260,6 +262,8 @@ TreeOutcome LinkTree(std::uint8_t* data, std::size_t size, std::uint32_t n,
     const KludgeRecord& k = l.kludges[r];
     l.msgid[p] = k.msgid_hash;
     l.reply[p] = k.reply_hash;
+    l.msgid_check[p] = k.msgid_check;
+    l.reply_check[p] = k.reply_check;
     const std::uint32_t prev = l.parent[r];
     l.subject_prev[p] = prev == kNoRecord ? kNoMessage : l.position[prev];
   }

@@ -24,7 +24,7 @@
 namespace skeindo {
 
 // Room per message beyond its record and entry.
-constexpr std::size_t kTreeBytesPerMessage = 100;
+constexpr std::size_t kTreeBytesPerMessage = 112;
 
 enum class TreeOutcome {
   kLinked,      // *changed is set

@@ -69,22 +69,31 @@ void KludgeParents(const ReplyTreeInput& in, const Work& w,
   SortByHash(w.named, named, in.msgid, temp);
   SortByHash(w.replying, replying, in.reply, temp);
 
-  std::uint32_t m = 0;
+  std::uint32_t m = 0;         // start of the run of MSGIDs of this high half
+  std::uint32_t run_end = 0;   // and its end
   for (std::uint32_t r = 0; r < replying; ++r) {
     const std::uint32_t high = static_cast<std::uint32_t>(w.replying[r] >> 32);
-    while (m < named && static_cast<std::uint32_t>(w.named[m] >> 32) < high) {
-      ++m;
+    if (run_end <= m || static_cast<std::uint32_t>(w.named[m] >> 32) != high) {
+      while (m < named && static_cast<std::uint32_t>(w.named[m] >> 32) < high) {
+        ++m;
+      }
+      run_end = m;
+      while (run_end < named &&
+             static_cast<std::uint32_t>(w.named[run_end] >> 32) == high) {
+        ++run_end;
+      }
     }
     const std::uint32_t who = PositionOf(w.replying[r]);
     const std::uint64_t wanted = in.reply[who];
-    // Within the run of equal high halves: the MSGIDs of the wanted hash, in
-    // ascending position; the first whose value is equal is the parent.
-    std::uint32_t k = m;
-    while (k < named && static_cast<std::uint32_t>(w.named[k] >> 32) == high &&
-           in.msgid[PositionOf(w.named[k])] < wanted) {
-      ++k;
-    }
-    for (; k < named && in.msgid[PositionOf(w.named[k])] == wanted; ++k) {
+    // Within the run: the MSGIDs of the wanted hash, in ascending position;
+    // the first whose value is equal is the parent.
+    std::uint32_t k = static_cast<std::uint32_t>(
+        std::lower_bound(w.named + m, w.named + run_end, wanted,
+                         [&in](std::uint64_t entry, std::uint64_t hash) {
+                           return in.msgid[PositionOf(entry)] < hash;
+                         }) -
+        w.named);
+    for (; k < run_end && in.msgid[PositionOf(w.named[k])] == wanted; ++k) {
       const std::uint32_t candidate = PositionOf(w.named[k]);
       if (in.same_value == nullptr ||
           in.same_value(in.context, who, candidate)) {
