@@ -1,7 +1,6 @@
 #include "linking/jam_headers.h"
 
 #include <cstring>
-#include <limits>
 
 #include "linking/file_range.h"
 #include "linking/jam_fields.h"
@@ -76,21 +75,10 @@ bool WalkSubfields(const std::uint8_t* at, const std::uint8_t* end,
   return true;
 }
 
-// Notes one kludge value: its hash, and where it lies for the comparison of
-// values whose hashes agree.
-void NoteValue(const std::uint8_t* headers, const Span& span,
-               std::uint64_t* hash, std::uint32_t* offset,
-               std::uint8_t* length) {
-  *hash = 0;
-  *offset = 0;
-  *length = 0;
-  if (span.data == nullptr || span.length > kMaxKludgeValue) return;
-  const auto at = static_cast<std::size_t>(span.data - headers);
-  if (at > std::numeric_limits<std::uint32_t>::max()) return;
-  *hash = KludgeValueHash(span.data, span.length);
-  if (*hash == 0) return;
-  *offset = static_cast<std::uint32_t>(at);
-  *length = static_cast<std::uint8_t>(span.length);
+// The hashes of one kludge value; 0 and 0 when there is none.
+void HashValue(const Span& span, std::uint64_t* hash, std::uint32_t* check) {
+  KludgeValueHashes(span.data, span.data == nullptr ? 0 : span.length, hash,
+                    check);
 }
 
 }  // namespace
@@ -169,10 +157,8 @@ void ReadJamHeaders(void* pass) {
     StoreLe32(record + kRecOldFirstReply, JamReply1st(header));
     if (kludges) {
       JamKludgeRecord& k = c->kludges[kept];
-      NoteValue(c->headers, found.msgid, &k.msgid_hash, &k.msgid_offset,
-                &k.msgid_length);
-      NoteValue(c->headers, found.reply, &k.reply_hash, &k.reply_offset,
-                &k.reply_length);
+      HashValue(found.msgid, &k.msgid_hash, &k.msgid_check);
+      HashValue(found.reply, &k.reply_hash, &k.reply_check);
       k.old_reply_next = JamReplyNext(header);
     } else {
       StoreLe32(c->old_next + std::size_t{kept} * 4, JamReplyNext(header));

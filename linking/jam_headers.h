@@ -27,17 +27,15 @@ enum class JamOutcome {
   kOutsideFile,    // a message header or its subfields past the file's end
 };
 
-// What the tree builder needs of a message besides its record: its MSGID
-// and REPLY values (hash, and where they lie in the header file) and its old
-// ReplyNext link. Hash 0 and length 0: no such value (none, longer than
-// kMaxKludgeValue, or lying past the first 4 GiB of the file).
+// What the tree builder needs of a message besides its record: the two
+// hashes of its MSGID and REPLY values (kludge_value.h; 0 when there is no
+// such value, or it is longer than kMaxKludgeValue) and its old ReplyNext
+// link.
 struct JamKludgeRecord {
   std::uint64_t msgid_hash;
   std::uint64_t reply_hash;
-  std::uint32_t msgid_offset;
-  std::uint32_t reply_offset;
-  std::uint8_t msgid_length;
-  std::uint8_t reply_length;
+  std::uint32_t msgid_check;
+  std::uint32_t reply_check;
   std::uint32_t old_reply_next;
 };
 

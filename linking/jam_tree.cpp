@@ -32,11 +32,13 @@ struct Layout {
   std::uint32_t* parent;
   std::uint32_t* first_child;
   std::uint32_t* next_sibling;
+  std::uint32_t* msgid_check;  // by position
+  std::uint32_t* reply_check;
 };
 
 static_assert(sizeof(JamKludgeRecord) == 32, "kludge record size");
 static_assert(kTreeBytesPerMessage >=
-                  sizeof(JamKludgeRecord) + 2 * 8 + 24 + 5 * 4 + 8,
+                  sizeof(JamKludgeRecord) + 2 * 8 + 24 + 7 * 4 + 8,
               "room per message");
 
 Layout LayOut(std::uint8_t* block, std::uint32_t capacity) {
@@ -59,6 +61,8 @@ Layout LayOut(std::uint8_t* block, std::uint32_t capacity) {
   l.parent = positions + 2 * count;
   l.first_child = positions + 3 * count;
   l.next_sibling = positions + 4 * count;
+  l.msgid_check = positions + 5 * count;
+  l.reply_check = positions + 6 * count;
   return l;
 }
 
@@ -78,12 +82,10 @@ std::uint32_t NumberAt(const Layout& l, std::uint32_t position) {
              : static_cast<std::uint32_t>(l.entries[position] >> 32);
 }
 
+// Hashes equal, check hashes equal: the same value (kludge_value.h).
 bool SameValue(void* context, std::uint32_t replying, std::uint32_t named) {
   const auto* c = static_cast<const TreeContext*>(context);
-  const JamKludgeRecord& a = c->l.kludges[RecordAt(c->l, replying)];
-  const JamKludgeRecord& b = c->l.kludges[RecordAt(c->l, named)];
-  return SameKludgeValue(c->headers + a.reply_offset, a.reply_length,
-                         c->headers + b.msgid_offset, b.msgid_length);
+  return c->l.reply_check[replying] == c->l.msgid_check[named];
 }
 
 void BuildTree(void* context) {
@@ -162,6 +164,8 @@ JamTreeOutcome LinkJamTree(std::uint8_t* headers, JamHeaderPass* pass,
     const JamKludgeRecord& k = l.kludges[r];
     l.msgid[p] = k.msgid_hash;
     l.reply[p] = k.reply_hash;
+    l.msgid_check[p] = k.msgid_check;
+    l.reply_check[p] = k.reply_check;
     const std::uint32_t prev = l.parent[r];
     l.subject_prev[p] = prev == kNoRecord ? kNoMessage : l.position[prev];
   }
