@@ -217,9 +217,12 @@ SquishArea JamAsSquishArea(const JamArea& area) {
     a.reply_to = m.reply_to;
     a.first_reply = m.reply_1st;
     a.header_umsgid = m.number;
+    a.msgid = m.msgid;
+    a.reply = m.reply;
     squish.messages.push_back(a);
   }
   squish.message_count = static_cast<std::int32_t>(squish.messages.size());
+  squish.jam = true;
   return squish;
 }
 

@@ -38,6 +38,9 @@ struct SquishArea {
   std::int32_t message_count = 0;  // header field at offset 8
   // One entry per index record, at most message_count of them.
   std::vector<AreaMessage> messages;
+  // A JAM area seen through this view: its reply trees link siblings by
+  // ReplyNext instead of listing replies in slots.
+  bool jam = false;
 };
 
 // Decodes an area from its two file images.

@@ -116,12 +116,18 @@ SubjectLinks ComputeTreeLinks(const SquishArea& area, unsigned link_length,
   links.reply_to.assign(n, 0);
   links.first_reply.assign(n, 0);
   links.other_replies.assign(n, {});
+  links.next_sibling.assign(n, 0);
   std::vector<std::size_t> listed(n, 0);
+  std::vector<std::size_t> last_child(n, n);
   for (std::size_t k = 0; k < order.size(); ++k) {
     if (parent[k] < 0) continue;
     const std::size_t child = order[k];
     const std::size_t of = order[static_cast<std::size_t>(parent[k])];
     links.reply_to[child] = area.messages[of].umsgid;
+    if (last_child[of] != n) {
+      links.next_sibling[last_child[of]] = area.messages[child].umsgid;
+    }
+    last_child[of] = child;
     const std::size_t slot = listed[of]++;
     if (slot == 0) {
       links.first_reply[of] = area.messages[child].umsgid;
@@ -177,9 +183,11 @@ ThreadView BuildThreadView(const SquishArea& area, unsigned link_length,
       line.differs =
           m.frame_ok && (m.reply_to != view.subject.reply_to[i] ||
                          m.first_reply != view.subject.first_reply[i] ||
-                         (reply_trees
-                              ? m.other_replies != view.subject.other_replies[i]
-                              : m.reply_next != 0));
+                         (!reply_trees ? m.reply_next != 0
+                          : area.jam
+                              ? m.reply_next != view.subject.next_sibling[i]
+                              : m.other_replies !=
+                                    view.subject.other_replies[i]));
       view.lines.push_back(line);
       view.totals.longest = std::max(view.totals.longest, depth + 1);
       for (auto c = children[i].rbegin(); c != children[i].rend(); ++c) {

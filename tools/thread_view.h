@@ -25,8 +25,10 @@ namespace skeindo {
 struct SubjectLinks {
   std::vector<std::uint32_t> reply_to;
   std::vector<std::uint32_t> first_reply;
-  // Reply trees only: Replies[1..8] of each message.
+  // Reply trees only: Replies[1..8] of each message (Squish), and the next
+  // reply to the same message (JAM's ReplyNext).
   std::vector<std::array<std::uint32_t, 8>> other_replies;
+  std::vector<std::uint32_t> next_sibling;
 };
 
 // Works the subject chains out with the linker's own subject keys
@@ -67,8 +69,9 @@ struct ThreadView {
 };
 
 // reply_trees: a message's links differ when its ReplyTo or any of its nine
-// Replies slots differ from the reply trees; otherwise when its ReplyTo or
-// first reply differ from the subject chains.
+// Replies slots (JAM: ReplyTo, Reply1st, ReplyNext) differ from the reply
+// trees; otherwise when its ReplyTo or first reply differ from the subject
+// chains (JAM: or its ReplyNext is not 0).
 ThreadView BuildThreadView(const SquishArea& area, unsigned link_length,
                            bool fold_russian, bool reply_trees = false);
 

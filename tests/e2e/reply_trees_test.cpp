@@ -92,6 +92,19 @@ TEST_F(ReplyTreesTest, ManifestCarriesTheKludges) {
             "messages\n");
 }
 
+TEST_F(ReplyTreesTest, SqdumpMarksJamAreasByTheirTrees) {
+  Tool("sqgen", {"-F", "jam", "--count=80", "--seed=4", "--pool=6",
+                 "--replies=70", "--trees", "-l", "talk"});
+  Write("fido.cfg", "EchoArea JAM.TALK " + Path("talk") +
+                        " -b Jam 2:5020/1\n");
+  EXPECT_EQ(Run({"-q", "-m", "--fidoconfig=fido.cfg"}).exit_code, 1);
+  EXPECT_NE(Tool("sqdump", {"-S", "-M", "talk"})
+                .find("links differ in 0 messages"),
+            std::string::npos);
+  EXPECT_EQ(Tool("sqdump", {"-S", "talk"}).find("links differ in 0 messages"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace skeindo
