@@ -173,6 +173,13 @@ TEST_F(JamProgramsTest, FormatOptionsAreChecked) {
   EXPECT_EQ(r.output.substr(0, 30), "sqgen: -N and -D need -F jam\nu");
   EXPECT_EQ(Run("sqgen", {"-F", "jam", "-N", "x", "A"}).exit_code, 2);
 
+  // Lower-case names, as the husky tools write them.
+  ASSERT_EQ(Run("sqgen", {"-F", "jam", "-l", "-n", "5", "low"}).exit_code, 0);
+  for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"}) {
+    EXPECT_TRUE(FileExists(dir_.Join(std::string("low") + ext))) << ext;
+  }
+  EXPECT_EQ(Run("sqdump", {"-c", "low"}).output, "low: 5 messages, valid\n");
+
   // Subjects past 72 bytes: JAM only.
   WriteFileBytes(dir_.Join("long.txt"), "1\t" + std::string(100, 'L') +
                                             "\t0\t0\n");
