@@ -8,9 +8,10 @@ timed), and reports medians of wall time and peak RSS, the ratio
 skeindo/floor, the relink time of an already linked copy (nothing is
 written), and the same for a node of many small areas. The 10,000-message
 area linked by skeindo is checked against the chain rule by checklinks.
-With --jam, the same messages as a Squish and as a JAM area are linked by
-skeindo through one husky configuration, plain and with -m, and compared;
-at 10,000 messages the two linked areas must hold the same threads.
+With --jam, the same messages (with reply trees) as a Squish and as a JAM
+area are linked by skeindo through one husky configuration, plain and with
+-m, and compared; at 10,000 messages the two linked areas must hold the same
+threads.
 With --fidoconfig (20,000 areas by default), the reading of a husky
 configuration of that many areas spread over include files is timed
 against the same areas in a Squish-style configuration; no area is linked.
@@ -375,13 +376,14 @@ def thread_links(programs, base, fmt):
 
 def bench_formats(programs, work, n, runs, mode, check):
     """Links the same messages as a Squish and as a JAM area, both named in
-    one husky configuration (-b Squish, -b Jam); mode "" or "-m"."""
-    seed = n % 1000 + 7  # the seed of bench_area: the same Squish area
-    sources = {"squish": os.path.join(work, "area%d" % n, "AREA"),
-               "jam": os.path.join(work, "jam%d" % n, "AREA")}
+    one husky configuration (-b Squish, -b Jam); mode "" or "-m". The areas
+    carry MSGID/REPLY trees (sqgen --trees), so -m has kludges to follow."""
+    seed = n % 1000 + 7  # the seed of bench_trees: the same Squish area
+    sources = {"squish": os.path.join(work, "trees%d" % n, "AREA"),
+               "jam": os.path.join(work, "jamtrees%d" % n, "AREA")}
     for fmt, base in sources.items():
         os.makedirs(os.path.dirname(base), exist_ok=True)
-        generate(programs, base, n, seed, fmt)
+        generate(programs, base, n, seed, fmt, trees=True)
     run_dir = os.path.join(work, "formatrun")
     os.makedirs(run_dir, exist_ok=True)
     copies = {fmt: os.path.join(run_dir, fmt.upper()) for fmt in sources}

@@ -76,6 +76,16 @@ void DecodeHeader(const std::string& file, JamAreaMessage* m) {
   m->header_ok = true;
 }
 
+// A MSGID or REPLY subfield's value as the Squish view holds it: blanks
+// around dropped, "" when absent or longer than the 200 bytes a kludge value
+// may have.
+std::string KludgeAsCompared(bool present, const std::string& value) {
+  if (!present || value.size() > 200) return "";
+  const std::size_t first = value.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return value.substr(first, value.find_last_not_of(" \t") + 1 - first);
+}
+
 bool ReadWhole(const std::string& path, std::string* bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -212,13 +222,13 @@ SquishArea JamAsSquishArea(const JamArea& area) {
     a.frame_offset = m.header_offset;
     a.frame_ok = m.header_ok;
     a.reply_next = m.reply_next;
+    a.msgid = KludgeAsCompared(m.has_msgid, m.msgid);
+    a.reply = KludgeAsCompared(m.has_reply, m.reply);
     a.subject = m.subject.substr(0, sq::kSubjectSize);
     while (!a.subject.empty() && a.subject.back() == '\0') a.subject.pop_back();
     a.reply_to = m.reply_to;
     a.first_reply = m.reply_1st;
     a.header_umsgid = m.number;
-    a.msgid = m.msgid;
-    a.reply = m.reply;
     squish.messages.push_back(a);
   }
   squish.message_count = static_cast<std::int32_t>(squish.messages.size());

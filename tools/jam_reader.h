@@ -79,7 +79,9 @@ std::vector<std::string> CheckJamArea(const JamArea& area);
 // The area's messages as the Squish tools see an area, for the thread view:
 // every index record except the deleted ones, the message number in place of
 // the umsgid (JAM links hold numbers), the subject cut to its first 72
-// bytes, a bad header as a bad frame.
+// bytes, a bad header as a bad frame, the first MSGID and REPLY subfields
+// without blanks around them ("" when absent or longer than 200 bytes); the
+// view's `jam` is set.
 SquishArea JamAsSquishArea(const JamArea& area);
 
 }  // namespace skeindo

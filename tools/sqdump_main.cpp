@@ -61,8 +61,9 @@ const char kUsage[] =
     "outside the file, unsigned or with subfields past its end); -T gives\n"
     "the same columns. The thread view leaves deleted messages out, shows\n"
     "message numbers in place of umsgids and counts a ReplyNext other than 0\n"
-    "as a difference from the subject chains; -m writes the number as the\n"
-    "umsgid column.\n"
+    "as a difference from the subject chains (with -M: when it is not the\n"
+    "next reply to the same parent); -m writes the number as the umsgid\n"
+    "column; -K shows the MSGID and REPLY subfields as they stand.\n"
     "\n"
     "Exit status: 0 shown (with -c: area valid), 1 files unreadable (with -c:\n"
     "problems found), 2 usage error.\n"
@@ -113,19 +114,29 @@ std::string Shown(const JamAreaMessage& m) {
   return skeindo::EscapeBytes(m.subject);
 }
 
-void PrintJamTable(const JamArea& area) {
+void PrintJamTable(const JamArea& area, bool kludges) {
   std::printf("%7s %10s %10s %10s %10s  %s\n", "msg", "offset", "replyto",
               "reply1st", "replynext", "subject");
   for (const JamAreaMessage& m : area.messages) {
     std::printf("%7u 0x%08X %10u %10u %10u  %s\n", m.number, m.header_offset,
                 m.reply_to, m.reply_1st, m.reply_next, Shown(m).c_str());
+    if (kludges && m.header_ok && (m.has_msgid || m.has_reply)) {
+      std::printf("%41s  MSGID: %s  REPLY: %s\n", "",
+                  skeindo::EscapeBytes(m.msgid).c_str(),
+                  skeindo::EscapeBytes(m.reply).c_str());
+    }
   }
 }
 
-void PrintJamTsv(const JamArea& area) {
+void PrintJamTsv(const JamArea& area, bool kludges) {
   for (const JamAreaMessage& m : area.messages) {
-    std::printf("%u\t%u\t%u\t%u\t%u\t%s\n", m.number, m.header_offset,
+    std::printf("%u\t%u\t%u\t%u\t%u\t%s", m.number, m.header_offset,
                 m.reply_to, m.reply_1st, m.reply_next, Shown(m).c_str());
+    if (kludges) {
+      std::printf("\t%s\t%s", skeindo::EscapeBytes(m.msgid).c_str(),
+                  skeindo::EscapeBytes(m.reply).c_str());
+    }
+    std::printf("\n");
   }
 }
 
@@ -275,9 +286,9 @@ int main(int argc, char** argv) {
     if (bases[b].jam) {
       if (mode == Mode::kTable) {
         if (tsv) {
-          PrintJamTsv(jam);
+          PrintJamTsv(jam, kludges);
         } else {
-          PrintJamTable(jam);
+          PrintJamTable(jam, kludges);
         }
         continue;
       }

@@ -118,6 +118,13 @@ TEST_F(JamProgramsTest, SqdumpShowsAndChecksJamAreas) {
   }
   EXPECT_EQ(r.output, expected);
 
+  r = Run("sqdump", {"-T", "-K", "AREA"});
+  EXPECT_EQ(Column(r.output, 6),
+            (std::vector<std::string>{"2:5020/9999 0000000a",
+                                      "2:5020/9999 0000000b",
+                                      "2:5020/9999 0000000c",
+                                      "2:5020/9999 0000000d"}));
+
   r = Run("sqdump", {"-t", "AREA"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.output,
@@ -164,6 +171,51 @@ TEST_F(JamProgramsTest, SqdumpShowsAndChecksJamAreas) {
   r = Run("sqdump", {"-c", "low"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.output.substr(0, 24), "message 1: bad header at");
+}
+
+TEST_F(JamProgramsTest, DifferingLinksAreWhatSkeindoChanges) {
+  // Random JAM areas with reply trees, deleted messages and a base number:
+  // the count of messages whose links differ, by subject chains and by reply
+  // trees (-M), must be what skeindo, plain and -m, changes; nothing differs
+  // afterwards.
+  WriteFileBytes(dir_.Join("fido.cfg"),
+                 "EchoArea JAM.AREA " + dir_.Join("jam") + " -b Jam\n");
+  const struct {
+    const char* seed;
+    std::vector<std::string> skeindo_options, sqdump_options;
+  } cases[] = {
+      {"1", {}, {}},
+      {"2", {"-m"}, {"-M"}},
+      {"3", {"-m", "-s40"}, {"-M", "-s", "40"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seed);
+    ProgramResult r = Run("sqgen", {"-F", "jam", "-N", "50", "-D", "10", "-n",
+                                    "300", "-s", c.seed, "-p", "30", "-b",
+                                    "30", "--trees", "-o", "-x", "jam"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    auto differing = [&] {
+      std::vector<std::string> args = c.sqdump_options;
+      args.insert(args.end(), {"-S", "-T", "jam"});
+      const std::string line = Run("sqdump", args).output;
+      const std::vector<std::string> messages = Column(line, 1);
+      const std::vector<std::string> count = Column(line, 4);
+      return std::make_pair(messages.empty() ? "?" : messages[0],
+                            count.empty() ? "?" : count[0]);
+    };
+    const auto [messages, before] = differing();
+    EXPECT_NE(before, "0");
+
+    std::vector<std::string> args = c.skeindo_options;
+    args.push_back("--fidoconfig=" + dir_.Join("fido.cfg"));
+    r = Run("skeindo", args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.output.find("Linking JAM.AREA: " + before + " of " + messages +
+                            "\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(differing().second, "0");
+  }
 }
 
 TEST_F(JamProgramsTest, FormatOptionsAreChecked) {
