@@ -6,14 +6,17 @@
 #include <filesystem>
 #include <regex>
 
+#include "tools/jam_writer.h"
 #include "tools/random_area.h"
 #include "tools/squish_writer.h"
 
 namespace skeindo {
 namespace test {
 
-TestArea RandomTestArea(const std::string& tag, const std::string& base,
-                        const RandomAreaShape& shape) {
+namespace {
+
+void MakeShape(const RandomAreaShape& shape, std::vector<SquishMessage>* messages,
+               AreaLayout* layout) {
   RandomAreaOptions options;
   options.messages = shape.messages;
   options.seed = shape.seed;
@@ -24,9 +27,16 @@ TestArea RandomTestArea(const std::string& tag, const std::string& base,
   options.gap_percent = 20;
   options.body_max = shape.body_max;
   options.odd_subjects = true;
+  MakeRandomArea(options, messages, layout);
+}
+
+}  // namespace
+
+TestArea RandomTestArea(const std::string& tag, const std::string& base,
+                        const RandomAreaShape& shape) {
   std::vector<SquishMessage> messages;
   AreaLayout layout;
-  MakeRandomArea(options, &messages, &layout);
+  MakeShape(shape, &messages, &layout);
   AreaImage image;
   std::string error;
   EXPECT_TRUE(BuildSquishArea(messages, layout, &image, &error)) << error;
@@ -40,15 +50,52 @@ TestArea RandomTestArea(const std::string& tag, const std::string& base,
   return area;
 }
 
+TestArea RandomJamTestArea(const std::string& tag, const std::string& base,
+                           const RandomAreaShape& shape) {
+  std::vector<SquishMessage> messages;
+  AreaLayout layout;
+  MakeShape(shape, &messages, &layout);
+  JamImage image;
+  std::string error;
+  EXPECT_TRUE(BuildJamArea(messages, layout, JamOptions(), &image, &error))
+      << error;
+  TestArea area;
+  area.tag = tag;
+  area.base = base;
+  area.jam = true;
+  area.data = image.header;
+  area.index = image.index;
+  area.text = image.text;
+  area.frame_offsets = image.header_offsets;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    area.subject_at.push_back(
+        SubjectSubfieldOffset(messages[i], image.header_offsets[i]));
+  }
+  area.messages = shape.messages;
+  return area;
+}
+
+std::string DataPath(const TestArea& area) {
+  return area.base + (area.jam ? ".JHR" : ".SQD");
+}
+
+std::string IndexPath(const TestArea& area) {
+  return area.base + (area.jam ? ".JDX" : ".SQI");
+}
+
 void WriteTestArea(const TestArea& area) {
-  WriteFileBytes(area.base + ".SQD", area.data);
+  WriteFileBytes(DataPath(area), area.data);
   std::error_code ec;
-  std::filesystem::remove(area.base + ".SQI", ec);
-  if (area.has_index) WriteFileBytes(area.base + ".SQI", area.index);
+  std::filesystem::remove(IndexPath(area), ec);
+  if (area.has_index) WriteFileBytes(IndexPath(area), area.index);
+  if (area.jam) {
+    WriteFileBytes(area.base + ".JDT", area.text);
+    WriteFileBytes(area.base + ".JLR", "");
+  }
 }
 
 std::string ReadData(const TestArea& area) {
-  return ReadFileBytes(area.base + ".SQD");
+  return ReadFileBytes(DataPath(area));
 }
 
 std::string ConfigText(const std::vector<std::string>& lines,
@@ -57,6 +104,17 @@ std::string ConfigText(const std::vector<std::string>& lines,
   for (const std::string& line : lines) text += line + "\n";
   for (const TestArea& area : areas) {
     text += "EchoArea " + area.tag + " " + area.base + " -$\n";
+  }
+  return text;
+}
+
+std::string FidoConfigText(const std::vector<std::string>& lines,
+                           const std::vector<TestArea>& areas) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  for (const TestArea& area : areas) {
+    text += "EchoArea " + area.tag + " " + area.base +
+            (area.jam ? " -b Jam\n" : " -b Squish\n");
   }
   return text;
 }
@@ -77,13 +135,15 @@ std::string AreaConsolePattern(const TestArea& area,
                                bool log_level_9) {
   const std::string head = Literal("\rLinking " + area.tag);
   if (area.data.empty()) {
-    return head + Literal("\r! Error reading file " + area.base + ".SQD\n");
+    return head + Literal("\r! Error reading file " + DataPath(area) + "\n");
   }
-  if (!area.has_index && prediction.total > 0) {
-    return head + Literal("\r! Cannot open file " + area.base + ".SQI (2)\n");
+  // A JAM area's index is opened once its file header has been found sound.
+  if (!area.has_index &&
+      (area.jam ? !prediction.bad_file_header : prediction.total > 0)) {
+    return head + Literal("\r! Cannot open file " + IndexPath(area) + " (2)\n");
   }
   const std::string index_error =
-      Literal("\r! Error reading index file " + area.base + ".SQI\n");
+      Literal("\r! Error reading index file " + IndexPath(area) + "\n");
   switch (prediction.outcome) {
     case AreaOutcome::kLinked: {
       const std::string total =
@@ -99,13 +159,32 @@ std::string AreaConsolePattern(const TestArea& area,
              index_error + ")";
     case AreaOutcome::kIndexShort:
       return head + index_error;
-    case AreaOutcome::kReadFault:
-      return head +
-             Literal("\r! Error reading " + area.tag +
-                     ". Area is possibly damaged\n");
+    case AreaOutcome::kReadFault: {
+      std::string text =
+          "\r! Error reading " + area.tag + ". Area is possibly damaged\n";
+      if (area.jam && log_level_9) {
+        char detail[96];
+        std::snprintf(detail, sizeof detail,
+                      "\r! Header of message %u at offset 0x%08X runs past "
+                      "the end of ",
+                      static_cast<unsigned>(prediction.bad_umsgid),
+                      static_cast<unsigned>(prediction.bad_offset));
+        text += detail + DataPath(area) + "\n";
+      }
+      return head + Literal(text);
+    }
     case AreaOutcome::kBadFrame: {
       std::string text = "\r! Message base of " + area.tag + " is damaged\n";
-      if (log_level_9) {
+      if (area.jam && log_level_9) {
+        char detail[64];
+        std::snprintf(detail, sizeof detail, "%u at offset 0x%08X in ",
+                      static_cast<unsigned>(prediction.bad_umsgid),
+                      static_cast<unsigned>(prediction.bad_offset));
+        text += prediction.bad_file_header
+                    ? "\r! Bad file header in " + DataPath(area) + "\n"
+                    : "\r! Bad header for message " + std::string(detail) +
+                          DataPath(area) + "\n";
+      } else if (log_level_9) {
         char detail[64];
         std::snprintf(detail, sizeof detail, "%u at offset 0x%08X",
                       static_cast<unsigned>(prediction.bad_umsgid),

@@ -16,14 +16,18 @@ namespace test {
 
 constexpr char kBanner[] = "Squish Message Base Skeindo v1.1\n\n";
 
-// One area as the test wrote it.
+// One area as the test wrote it: Squish (.SQD and .SQI) or JAM (.JHR, .JDX
+// and .JDT).
 struct TestArea {
   std::string tag;
   std::string base;    // path without extension
-  std::string data;    // the data file's bytes
+  bool jam = false;
+  std::string data;    // the data file's bytes (JAM: the header file's)
   std::string index;   // the index file's bytes
+  std::string text;    // JAM: the text file's bytes
   bool has_index = true;
-  std::vector<std::uint32_t> frame_offsets;  // per message number
+  std::vector<std::uint32_t> frame_offsets;  // per message (JAM: headers)
+  std::vector<std::uint32_t> subject_at;     // JAM: subject subfield heads
   std::uint32_t messages = 0;                // as generated
 };
 
@@ -38,15 +42,29 @@ struct RandomAreaShape {
 TestArea RandomTestArea(const std::string& tag, const std::string& base,
                         const RandomAreaShape& shape);
 
-// Writes base.SQD and base.SQI (removing base.SQI when has_index is false).
+// The same area as JAM files, message numbers from 1.
+TestArea RandomJamTestArea(const std::string& tag, const std::string& base,
+                           const RandomAreaShape& shape);
+
+// The data and index file names of an area.
+std::string DataPath(const TestArea& area);
+std::string IndexPath(const TestArea& area);
+
+// Writes the area's files (removing the index when has_index is false).
+// Squish: writes base.SQD and base.SQI (removing base.SQI when has_index is false).
 void WriteTestArea(const TestArea& area);
-// Reads base.SQD back.
+// Reads the data file (JAM: the header file) back.
 std::string ReadData(const TestArea& area);
 
 // A configuration with the given lines first, then one EchoArea line per
 // area.
 std::string ConfigText(const std::vector<std::string>& lines,
                        const std::vector<TestArea>& areas);
+
+// A husky-style configuration (--fidoconfig) with the given lines first,
+// then one EchoArea line per area, "-b Jam" for JAM areas.
+std::string FidoConfigText(const std::vector<std::string>& lines,
+                           const std::vector<TestArea>& areas);
 
 // Runs skeindo in dir with args; standard output with CR LF read as LF.
 ProgramResult RunSkeindo(const std::string& dir,

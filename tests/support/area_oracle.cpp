@@ -153,6 +153,148 @@ AreaPrediction PredictLinkArea(const std::string& data, const std::string& index
   return p;
 }
 
+namespace {
+
+// The JAM layout, again written out here on purpose.
+constexpr std::uint32_t kJamSignature = 0x004D414A;  // "JAM" and a NUL
+constexpr std::size_t kJamFileHeader = 1024;
+constexpr std::size_t kJamBaseNumberAt = 20;
+constexpr std::size_t kJamHeader = 76;
+constexpr std::size_t kJamSubfieldsLengthAt = 8;
+constexpr std::size_t kJamReplyToAt = 24;
+constexpr std::size_t kJamReply1stAt = 28;
+constexpr std::size_t kJamReplyNextAt = 32;
+constexpr std::size_t kJamAttributeAt = 52;
+constexpr std::uint32_t kJamDeleted = 0x80000000u;
+constexpr std::uint16_t kJamSubjectId = 6;
+constexpr std::size_t kJamIndexRecord = 8;
+
+struct JamMessage {
+  std::uint32_t offset;
+  std::uint32_t number;
+  std::string key;
+  std::uint32_t reply_to = 0;
+  std::uint32_t reply_1st = 0;
+};
+
+}  // namespace
+
+AreaPrediction PredictJamLinkArea(const std::string& headers,
+                                  const std::string& index,
+                                  unsigned link_length, bool fold_russian) {
+  AreaPrediction p;
+  p.writable.assign(headers.size(), false);
+  if (headers.size() < kJamFileHeader || Le32(headers, 0) != kJamSignature) {
+    p.outcome = AreaOutcome::kBadFrame;
+    p.bad_file_header = true;
+    return p;
+  }
+  const std::uint32_t base = Le32(headers, kJamBaseNumberAt);
+  // Records of all ones are deleted messages; a record cut short at the end
+  // is not read.
+  std::vector<JamMessage> messages;
+  for (std::size_t i = 0; i + kJamIndexRecord <= index.size(); i += kJamIndexRecord) {
+    if (Le32(index, i) == 0xFFFFFFFFu && Le32(index, i + 4) == 0xFFFFFFFFu) {
+      continue;
+    }
+    JamMessage m;
+    m.offset = Le32(index, i + 4);
+    m.number = base + static_cast<std::uint32_t>(i / kJamIndexRecord);
+    messages.push_back(m);
+  }
+  std::sort(messages.begin(), messages.end(),
+            [](const JamMessage& a, const JamMessage& b) {
+              return a.offset != b.offset ? a.offset < b.offset
+                                          : a.number < b.number;
+            });
+  // Headers checked front to back; the first bad one decides. Headers with
+  // the deleted attribute drop out.
+  std::vector<JamMessage> live;
+  for (JamMessage& m : messages) {
+    p.bad_umsgid = m.number;
+    p.bad_offset = m.offset;
+    if (m.offset < kJamFileHeader) {
+      p.outcome = AreaOutcome::kBadFrame;
+      return p;
+    }
+    if (!Inside(m.offset, kJamHeader, headers.size())) {
+      p.outcome = AreaOutcome::kReadFault;
+      return p;
+    }
+    if (Le32(headers, m.offset) != kJamSignature) {
+      p.outcome = AreaOutcome::kBadFrame;
+      return p;
+    }
+    if ((Le32(headers, m.offset + kJamAttributeAt) & kJamDeleted) != 0) continue;
+    const std::uint64_t from = std::uint64_t{m.offset} + kJamHeader;
+    const std::uint64_t end = from + Le32(headers, m.offset + kJamSubfieldsLengthAt);
+    if (end > headers.size()) {
+      p.outcome = AreaOutcome::kReadFault;
+      return p;
+    }
+    std::string subject;
+    bool have_subject = false;
+    for (std::uint64_t at = from; at != end;) {
+      if (end - at < 8 || Le32(headers, at + 4) > end - at - 8) {
+        p.outcome = AreaOutcome::kBadFrame;
+        return p;
+      }
+      const std::uint32_t length = Le32(headers, at + 4);
+      const unsigned id = static_cast<unsigned char>(headers[at]) |
+                          static_cast<unsigned char>(headers[at + 1]) << 8;
+      if (id == kJamSubjectId && !have_subject) {
+        subject = headers.substr(at + 8, length);
+        have_subject = true;
+      }
+      at += 8 + length;
+    }
+    subject.resize(std::max<std::size_t>(subject.size(), 72), '\0');
+    m.key = PlainSubjectKey(reinterpret_cast<const std::uint8_t*>(subject.data()),
+                            link_length, fold_russian);
+    live.push_back(m);
+  }
+  p.bad_umsgid = 0;
+  p.bad_offset = 0;
+  p.total = static_cast<std::int32_t>(live.size());
+  for (const JamMessage& m : live) {
+    for (std::size_t b = kJamReplyToAt; b < kJamReplyNextAt + 4; ++b) {
+      p.writable[m.offset + b] = true;
+    }
+  }
+  // Two records naming one header leave the outcome open.
+  for (std::size_t i = 1; i < live.size(); ++i) {
+    if (live[i].offset == live[i - 1].offset) return p;
+  }
+  // The chain rule over message numbers; ReplyNext is always cleared.
+  std::map<std::string, std::vector<JamMessage*>> groups;
+  for (JamMessage& m : live) groups[m.key].push_back(&m);
+  for (auto& group : groups) {
+    std::vector<JamMessage*>& g = group.second;
+    std::sort(g.begin(), g.end(), [](const JamMessage* a, const JamMessage* b) {
+      return a->number < b->number;
+    });
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      g[i]->reply_to = i == 0 ? 0 : g[i - 1]->number;
+      g[i]->reply_1st = i + 1 == g.size() ? 0 : g[i + 1]->number;
+    }
+  }
+  p.data_after = headers;
+  for (const JamMessage& m : live) {
+    const std::uint32_t want[3] = {m.reply_to, m.reply_1st, 0};
+    bool written = false;
+    for (std::size_t f = 0; f < 3; ++f) {
+      const std::size_t at = m.offset + kJamReplyToAt + 4 * f;
+      if (Le32(headers, at) != want[f]) {
+        PutLe32(&p.data_after, at, want[f]);
+        written = true;
+      }
+    }
+    if (written) ++p.changed;
+  }
+  p.exact = true;
+  return p;
+}
+
 std::size_t BytesChangedOutside(const std::string& before,
                                 const std::string& after,
                                 const std::vector<bool>& writable) {

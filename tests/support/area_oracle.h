@@ -26,6 +26,8 @@ struct AreaPrediction {
   // kBadFrame: the first bad record in ascending frame-offset order.
   std::uint32_t bad_umsgid = 0;
   std::uint32_t bad_offset = 0;
+  // JAM kBadFrame: the file header is bad (no index is opened then).
+  bool bad_file_header = false;
   // kLinked: bytes of the data file that linking may write (the link fields
   // of the frames the index names); all false otherwise.
   std::vector<bool> writable;
@@ -43,6 +45,18 @@ struct AreaPrediction {
 AreaPrediction PredictLinkArea(const std::string& data, const std::string& index,
                                unsigned link_length, bool fold_russian,
                                bool memory_ok);
+
+// The same for a JAM area: `headers` the whole header file (.JHR), `index`
+// the whole index file (.JDX). The outcomes read as for Squish: kBadFrame is
+// "! Message base of %s is damaged" (a bad file header, or a header the index
+// names that is not one; bad_umsgid/bad_offset name the message number and
+// offset, or bad_file_header), kReadFault "! Error reading %s. Area
+// is possibly damaged" (a header running past the end). total is the number
+// of live headers linked; writable covers ReplyTo, Reply1st and ReplyNext of
+// those.
+AreaPrediction PredictJamLinkArea(const std::string& headers,
+                                  const std::string& index,
+                                  unsigned link_length, bool fold_russian);
 
 // Bytes of `after` that differ from `before` where `writable` is false (or
 // beyond either file).
