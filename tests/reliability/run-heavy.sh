@@ -4,7 +4,8 @@
 #   bash tests/reliability/run-heavy.sh
 #
 # - the corruption campaign over 100 rounds (2,000 damaged areas),
-# - 150 runs killed at random moments,
+# - the JAM corruption campaign over 100 rounds (1,300 damaged areas),
+# - 150 runs killed at random moments, Squish and JAM each,
 # - an area of 1,000,000 messages linked whole,
 #   all through the native test build (build/native, ASan + UBSan);
 # - the peak memory of a Release skeindo (build/release) linking an area of
@@ -32,11 +33,13 @@ run() {
   local log="$top/build/heavy-$step.log"
   env "$@" "$native/bin/reliability_tests" --gtest_filter="$filter" >"$log" 2>&1 ||
     { failed=1; echo "(full output: $log)"; }
-  grep -E "^(corruption campaign|outcomes|interrupted runs)|OK \]|FAILED \]" "$log"
+  grep -E "^(corruption campaign|JAM corruption campaign|outcomes|interrupted (JAM )?runs)|OK \]|FAILED \]" "$log"
 }
 echo "== corruption campaign, 100 rounds"
 run 'CorruptionCampaign.*' SKEINDO_CAMPAIGN_ROUNDS=100
-echo "== interrupted runs, 150 kills"
+echo "== JAM corruption campaign, 100 rounds"
+run 'JamCorruptionCampaign.*' SKEINDO_CAMPAIGN_ROUNDS=100
+echo "== interrupted runs, 150 kills (Squish, then JAM)"
 run 'InterruptedRun.*' SKEINDO_KILL_TRIALS=150
 echo "== an area of 1,000,000 messages (sanitized build)"
 run 'Limits.LargeArea*' SKEINDO_LIMIT_MESSAGES=1000000
