@@ -12,6 +12,7 @@
 #include "linking/squish_fields.h"
 #include "linking/squish_kludges.h"
 #include "linking/subject_key.h"
+#include "linking/tree_layout.h"
 #include "platform/os.h"
 #include "platform/settings.h"
 
@@ -33,54 +34,9 @@ struct KludgeRecord {
 constexpr std::uint8_t kAllSlotsInFile = 1;  // reply slots 1..8 lie in the file
 constexpr std::uint8_t kOldSlotsUsed = 2;    // and one of them is not 0
 
-// The block, for n messages: the entries and records of the chain builder,
-// then (8-aligned) the kludge records, the builder's arrays by position and
-// its work memory.
-struct Layout {
-  std::uint64_t* entries;
-  std::uint8_t* records;
-  KludgeRecord* kludges;
-  std::uint64_t* msgid;
-  std::uint64_t* reply;
-  void* work;
-  std::uint32_t* position;  // by record: its position in umsgid order
-  std::uint32_t* subject_prev;
-  std::uint32_t* parent;
-  std::uint32_t* first_child;
-  std::uint32_t* next_sibling;
-  std::uint32_t* msgid_check;  // by position
-  std::uint32_t* reply_check;
-};
-
-static_assert(sizeof(KludgeRecord) == 32, "kludge record size");
-static_assert(kTreeBytesPerMessage >=
-                  sizeof(KludgeRecord) + 2 * 8 + 24 + 7 * 4 + 8,
-              "room per message");
-
-Layout LayOut(std::uint8_t* block, std::uint32_t n) {
-  Layout l;
-  const std::size_t count = n;
-  l.entries = reinterpret_cast<std::uint64_t*>(block);
-  l.records = block + count * kLinkEntrySize;
-  std::size_t at = count * (kLinkEntrySize + LinkRecordSize);
-  at = (at + 7) & ~std::size_t{7};
-  l.kludges = reinterpret_cast<KludgeRecord*>(block + at);
-  at += count * sizeof(KludgeRecord);
-  l.msgid = reinterpret_cast<std::uint64_t*>(block + at);
-  l.reply = l.msgid + count;
-  at += 2 * count * sizeof(std::uint64_t);
-  l.work = block + at;
-  at += ReplyTreeWorkSize(n);
-  auto* positions = reinterpret_cast<std::uint32_t*>(block + at);
-  l.position = positions;
-  l.subject_prev = positions + count;
-  l.parent = positions + 2 * count;
-  l.first_child = positions + 3 * count;
-  l.next_sibling = positions + 4 * count;
-  l.msgid_check = positions + 5 * count;
-  l.reply_check = positions + 6 * count;
-  return l;
-}
+static_assert(sizeof(KludgeRecord) == kTreeKludgeRecordSize,
+              "kludge record size");
+using Layout = TreeLayout<KludgeRecord>;
 
 struct TreeContext {
   std::uint8_t* data;
@@ -161,27 +117,6 @@ void ReadTreeFrames(void* context) {
   c->outcome = TreeOutcome::kLinked;
 }
 
-std::uint32_t RecordAt(const Layout& l, std::uint32_t position) {
-  return static_cast<std::uint32_t>(l.entries[position]);
-}
-std::uint32_t UmsgidAt(const Layout& l, std::uint32_t position) {
-  return static_cast<std::uint32_t>(l.entries[position] >> 32);
-}
-
-bool SameValue(void* context, std::uint32_t replying, std::uint32_t named) {
-  const auto* c = static_cast<const TreeContext*>(context);
-  return c->l.reply_check[replying] == c->l.msgid_check[named];
-}
-
-void BuildTree(void* context) {
-  auto* c = static_cast<TreeContext*>(context);
-  const Layout& l = c->l;
-  ReplyTreeInput in = {c->n,       l.msgid,   l.reply, l.subject_prev,
-                       SameValue, context};
-  ReplyTree out = {l.parent, l.first_child, l.next_sibling};
-  BuildReplyTree(in, &out, l.work);
-}
-
 void WriteTreeLinks(void* context) {
   auto* c = static_cast<TreeContext*>(context);
   const Layout& l = c->l;
@@ -193,12 +128,9 @@ void WriteTreeLinks(void* context) {
   for (std::uint32_t i = 0; i < c->n; ++i, record += stride) {
     std::uint8_t* frame = c->data + RecFrameOffset(record);
     const std::uint32_t p = l.position[i];
-    const std::uint32_t parent = l.parent[p];
-    const std::uint32_t reply_to =
-        parent == kNoMessage ? 0 : UmsgidAt(l, parent);
+    const std::uint32_t reply_to = NumberAt(l, l.parent[p]);
     std::uint32_t child = l.first_child[p];
-    const std::uint32_t first_reply =
-        child == kNoMessage ? 0 : UmsgidAt(l, child);
+    const std::uint32_t first_reply = NumberAt(l, child);
     bool differs = false;
     if (reply_to != RecOldReplyTo(record)) {
       if (write) WriteReplyTo(frame, reply_to);
@@ -213,7 +145,7 @@ void WriteTreeLinks(void* context) {
     if ((flags & kAllSlotsInFile) != 0 &&
         ((flags & kOldSlotsUsed) != 0 || child != kNoMessage)) {
       for (std::size_t s = 1; s < kReplySlots; ++s) {
-        const std::uint32_t value = child == kNoMessage ? 0 : UmsgidAt(l, child);
+        const std::uint32_t value = NumberAt(l, child);
         if (child != kNoMessage) child = l.next_sibling[child];
         std::uint8_t* slot = frame + kReplySlotOffset + 4 * s;
         if (LoadLe32(slot) != value) {
@@ -232,8 +164,14 @@ void WriteTreeLinks(void* context) {
 TreeOutcome LinkTree(std::uint8_t* data, std::size_t size, std::uint32_t n,
                      std::uint8_t* block, std::uint32_t* changed,
                      const std::uint8_t** bad_record) {
-  TreeContext c = {data, size, n, LayOut(block, n), LinkKeyRoom(),
-                   TreeOutcome::kReadFault, nullptr, 0};
+  TreeContext c = {data,
+                   size,
+                   n,
+                   LayOutTree<KludgeRecord>(block, n),
+                   LinkKeyRoom(),
+                   TreeOutcome::kReadFault,
+                   nullptr,
+                   0};
   const Layout& l = c.l;
   if (g_os.guard_memory_faults(ReadTreeFrames, &c) != GuardResult::kOk) {
     return TreeOutcome::kReadFault;
@@ -243,34 +181,13 @@ TreeOutcome LinkTree(std::uint8_t* data, std::size_t size, std::uint32_t n,
     return c.outcome;
   }
 
-  // The subject chains, by record; parent serves as room for them.
-  SortByKeyHash(l.entries, n);
-  SubjectPredecessors(l.entries, n, l.records, l.parent);
-
   // Umsgid order, ties by record number (that is by frame offset).
-  for (std::uint32_t i = 0; i < n; ++i) {
-    l.entries[i] =
-        (std::uint64_t{RecUmsgid(l.records + std::size_t{i} * LinkRecordSize)}
-         << 32) |
-        i;
-  }
+  PrepareNumberOrder(l, n);
   // The builder's work memory is free until it runs.
   SortByHigh32(l.entries, n, static_cast<std::uint64_t*>(l.work));
-  for (std::uint32_t p = 0; p < n; ++p) l.position[RecordAt(l, p)] = p;
-  for (std::uint32_t p = 0; p < n; ++p) {
-    const std::uint32_t r = RecordAt(l, p);
-    const KludgeRecord& k = l.kludges[r];
-    l.msgid[p] = k.msgid_hash;
-    l.reply[p] = k.reply_hash;
-    l.msgid_check[p] = k.msgid_check;
-    l.reply_check[p] = k.reply_check;
-    const std::uint32_t prev = l.parent[r];
-    l.subject_prev[p] = prev == kNoRecord ? kNoMessage : l.position[prev];
-  }
+  FillByPosition(l, n);
 
-  if (g_os.guard_memory_faults(BuildTree, &c) != GuardResult::kOk) {
-    return TreeOutcome::kReadFault;
-  }
+  if (!BuildTreeGuarded(l, n)) return TreeOutcome::kReadFault;
   if (g_os.guard_memory_faults(WriteTreeLinks, &c) != GuardResult::kOk) {
     return TreeOutcome::kWriteFault;
   }
