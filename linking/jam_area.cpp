@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "linking/area_damage.h"
+#include "linking/index_read.h"
 #include "linking/jam_fields.h"
+#include "linking/jam_header_links.h"
 #include "linking/jam_headers.h"
 #include "linking/jam_tree.h"
 #include "linking/link_area.h"
@@ -20,9 +22,6 @@
 namespace skeindo {
 
 namespace {
-
-// Pieces of the index read per call: a size the read call can take.
-constexpr std::size_t kIndexReadPiece = std::size_t{1} << 30;
 
 struct WriteContext {
   std::uint8_t* headers;
@@ -41,40 +40,14 @@ void WriteLinks(void* context) {
   const std::uint8_t* record = c->records;
   for (std::uint32_t i = 0; i < c->n; ++i, record += stride) {
     std::uint8_t* header = c->headers + RecFrameOffset(record);
-    const std::uint32_t reply_to = RecNewReplyTo(record);
-    const std::uint32_t reply_1st = RecNewFirstReply(record);
-    bool differs = false;
-    if (reply_to != RecOldReplyTo(record)) {
-      if (write) StoreLe32(header + kJamReplyToOffset, reply_to);
-      differs = true;
+    // Chains link through ReplyTo and Reply1st alone: ReplyNext becomes 0.
+    if (WriteHeaderLinks(header, record, RecNewReplyTo(record),
+                         RecNewFirstReply(record), 0,
+                         LoadLe32(c->old_next + std::size_t{i} * 4), write)) {
+      ++changed;
     }
-    if (reply_1st != RecOldFirstReply(record)) {
-      if (write) StoreLe32(header + kJamReply1stOffset, reply_1st);
-      differs = true;
-    }
-    if (LoadLe32(c->old_next + std::size_t{i} * 4) != 0) {
-      if (write) StoreLe32(header + kJamReplyNextOffset, 0);
-      differs = true;
-    }
-    if (differs) ++changed;
   }
   *c->changed = changed;
-}
-
-// Reads 8 * n bytes from the start of the open index file into place.
-bool ReadIndex(OsHandle file, std::uint8_t* place, std::uint32_t n) {
-  std::size_t want = std::size_t{n} * kJamIndexRecordSize;
-  while (want > 0) {
-    const std::size_t piece = want < kIndexReadPiece ? want : kIndexReadPiece;
-    std::uint32_t got = 0;
-    if (!g_os.read_file(file, place, static_cast<std::uint32_t>(piece), &got) ||
-        got == 0 || got > piece) {
-      return false;
-    }
-    place += got;
-    want -= got;
-  }
-  return true;
 }
 
 // Records of the link buffer that hold n entries, n records and the n old
@@ -232,7 +205,8 @@ bool LinkJamArea(const char* tag, std::uint8_t* headers, std::size_t size,
   auto* entries = reinterpret_cast<std::uint64_t*>(block);
   std::uint8_t* records = block + std::size_t{n} * kLinkEntrySize;
   std::uint8_t* raw_index = records;
-  if (!ReadIndex(index_file->handle, raw_index, n)) {
+  if (!ReadIndexBytes(index_file->handle, raw_index,
+                      std::size_t{n} * kJamIndexRecordSize)) {
     // Shorter than it was a moment ago: a writer may be at work on it.
     AreaDamage short_index;
     short_index.kind = DamageKind::kShortIndex;

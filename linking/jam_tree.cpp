@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "linking/jam_fields.h"
+#include "linking/jam_header_links.h"
 #include "linking/kludge_value.h"
 #include "linking/link_area.h"
 #include "linking/link_buffer.h"
@@ -41,20 +42,10 @@ void WriteTreeLinks(void* context) {
     const std::uint32_t reply_to = NumberAt(l, l.parent[p]);
     const std::uint32_t reply_1st = NumberAt(l, l.first_child[p]);
     const std::uint32_t reply_next = NumberAt(l, l.next_sibling[p]);
-    bool differs = false;
-    if (reply_to != RecOldReplyTo(record)) {
-      if (write) StoreLe32(header + kJamReplyToOffset, reply_to);
-      differs = true;
+    if (WriteHeaderLinks(header, record, reply_to, reply_1st, reply_next,
+                         l.kludges[i].old_reply_next, write)) {
+      ++changed;
     }
-    if (reply_1st != RecOldFirstReply(record)) {
-      if (write) StoreLe32(header + kJamReply1stOffset, reply_1st);
-      differs = true;
-    }
-    if (reply_next != l.kludges[i].old_reply_next) {
-      if (write) StoreLe32(header + kJamReplyNextOffset, reply_next);
-      differs = true;
-    }
-    if (differs) ++changed;
   }
   c->changed = changed;
 }

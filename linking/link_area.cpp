@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "linking/area_damage.h"
+#include "linking/frame_record.h"
+#include "linking/index_read.h"
 #include "linking/link_buffer.h"
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
@@ -16,9 +18,6 @@
 namespace skeindo {
 
 namespace {
-
-// Pieces of the index read per call: a size the read call can take.
-constexpr std::size_t kIndexReadPiece = std::size_t{1} << 30;
 
 // The work done on the mapped data file runs under g_os.guard_memory_faults,
 // which may leave it at any byte it touches (a file truncated by another
@@ -75,29 +74,18 @@ void ReadFrames(void* context) {
     if (i + kFramePrefetchDistance < c->n) {
       PrefetchFrame(c->data, c->size, c->entries[i + kFramePrefetchDistance]);
     }
-    const std::uint64_t entry = c->entries[i];
-    const auto offset = static_cast<std::uint32_t>(entry >> 32);
-    StoreLe32(record + kRecFrameOffset, offset);
-    StoreLe32(record + kRecUmsgid, static_cast<std::uint32_t>(entry));
-    if (!FitsInFile(offset, kFrameIdSize, c->size)) {
-      c->outcome = KeyOutcome::kOutsideFile;
-      return;
+    switch (ReadFrameRecord(c->data, c->size, &c->entries[i], i, record,
+                            c->key_room)) {
+      case FrameRead::kRead:
+        break;
+      case FrameRead::kBadFrame:
+        c->outcome = KeyOutcome::kBadFrame;
+        c->bad_record = record;
+        return;
+      case FrameRead::kOutsideFile:
+        c->outcome = KeyOutcome::kOutsideFile;
+        return;
     }
-    const std::uint8_t* frame = c->data + offset;
-    if (ReadFrameId(frame) != kFrameId) {
-      c->outcome = KeyOutcome::kBadFrame;
-      c->bad_record = record;
-      return;
-    }
-    if (!FitsInFile(offset, kFrameUsedSize, c->size)) {
-      c->outcome = KeyOutcome::kOutsideFile;
-      return;
-    }
-    record[kRecKeyLength] = static_cast<std::uint8_t>(
-        MakeSubjectKey(FrameSubject(frame), record + kRecKey, c->key_room));
-    StoreLe32(record + kRecOldReplyTo, ReadReplyTo(frame));
-    StoreLe32(record + kRecOldFirstReply, ReadFirstReply(frame));
-    c->entries[i] = KeyEntry(HashRecordKey(record), i);
   }
   c->outcome = KeyOutcome::kDone;
 }
@@ -119,36 +107,12 @@ void WriteLinks(void* context) {
   const std::uint8_t* record = c->records;
   for (std::uint32_t i = 0; i < c->n; ++i, record += stride) {
     std::uint8_t* frame = c->data + RecFrameOffset(record);
-    const std::uint32_t reply_to = RecNewReplyTo(record);
-    const std::uint32_t first_reply = RecNewFirstReply(record);
-    bool differs = false;
-    if (reply_to != RecOldReplyTo(record)) {
-      if (write) WriteReplyTo(frame, reply_to);
-      differs = true;
+    if (WriteFrameLinks(frame, record, RecNewReplyTo(record),
+                        RecNewFirstReply(record), write)) {
+      ++changed;
     }
-    if (first_reply != RecOldFirstReply(record)) {
-      if (write) WriteFirstReply(frame, first_reply);
-      differs = true;
-    }
-    if (differs) ++changed;
   }
   *c->changed = changed;
-}
-
-// Reads 12 * n bytes from the start of the open index file into place.
-bool ReadIndex(OsHandle file, std::uint8_t* place, std::uint32_t n) {
-  std::size_t want = std::size_t{n} * kIndexRecordSize;
-  while (want > 0) {
-    const std::size_t piece = want < kIndexReadPiece ? want : kIndexReadPiece;
-    std::uint32_t got = 0;
-    if (!g_os.read_file(file, place, static_cast<std::uint32_t>(piece), &got) ||
-        got == 0 || got > piece) {
-      return false;
-    }
-    place += got;
-    want -= got;
-  }
-  return true;
 }
 
 // Damage of the reading phase: kept in *kept when the caller asked for it,
@@ -238,7 +202,8 @@ bool LinkArea(const char* tag, std::uint8_t* data, std::size_t size,
   std::uint8_t* records = block + std::size_t{n} * kLinkEntrySize;
   std::uint8_t* raw_index =
       records + std::size_t{n} * (stride - kIndexRecordSize);
-  if (!ReadIndex(index_file->handle, raw_index, n)) {
+  if (!ReadIndexBytes(index_file->handle, raw_index,
+                      std::size_t{n} * kIndexRecordSize)) {
     AreaDamage short_index;
     short_index.kind = DamageKind::kShortIndex;
     short_index.index_path = index_path;

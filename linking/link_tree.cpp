@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "linking/frame_record.h"
 #include "linking/kludge_value.h"
 #include "linking/link_area.h"
 #include "linking/link_buffer.h"
@@ -63,7 +64,7 @@ void PrefetchFrame(const std::uint8_t* data, std::size_t size,
   __builtin_prefetch(frame + kControlOffset);
 }
 
-// The frame pass of ReadFrames (link_area.cpp), and the kludges.
+// The frame pass (frame_record.h), and the kludges.
 void ReadTreeFrames(void* context) {
   auto* c = static_cast<TreeContext*>(context);
   const std::size_t stride = LinkRecordSize;
@@ -72,29 +73,21 @@ void ReadTreeFrames(void* context) {
     if (i + kFramePrefetchDistance < c->n) {
       PrefetchFrame(c->data, c->size, c->l.entries[i + kFramePrefetchDistance]);
     }
-    const std::uint64_t entry = c->l.entries[i];
-    const auto offset = static_cast<std::uint32_t>(entry >> 32);
-    StoreLe32(record + kRecFrameOffset, offset);
-    StoreLe32(record + kRecUmsgid, static_cast<std::uint32_t>(entry));
-    if (!FitsInFile(offset, kFrameIdSize, c->size)) {
-      c->outcome = TreeOutcome::kReadFault;
-      return;
+    // The offset first: ReadFrameRecord replaces the entry.
+    const auto offset = static_cast<std::uint32_t>(c->l.entries[i] >> 32);
+    switch (ReadFrameRecord(c->data, c->size, &c->l.entries[i], i, record,
+                            c->key_room)) {
+      case FrameRead::kRead:
+        break;
+      case FrameRead::kBadFrame:
+        c->outcome = TreeOutcome::kBadFrame;
+        c->bad_record = record;
+        return;
+      case FrameRead::kOutsideFile:
+        c->outcome = TreeOutcome::kReadFault;
+        return;
     }
     const std::uint8_t* frame = c->data + offset;
-    if (ReadFrameId(frame) != kFrameId) {
-      c->outcome = TreeOutcome::kBadFrame;
-      c->bad_record = record;
-      return;
-    }
-    if (!FitsInFile(offset, kFrameUsedSize, c->size)) {
-      c->outcome = TreeOutcome::kReadFault;
-      return;
-    }
-    record[kRecKeyLength] = static_cast<std::uint8_t>(
-        MakeSubjectKey(FrameSubject(frame), record + kRecKey, c->key_room));
-    StoreLe32(record + kRecOldReplyTo, ReadReplyTo(frame));
-    StoreLe32(record + kRecOldFirstReply, ReadFirstReply(frame));
-    c->l.entries[i] = KeyEntry(HashRecordKey(record), i);
 
     KludgeRecord& k = c->l.kludges[i];
     k.flags = 0;
@@ -131,15 +124,7 @@ void WriteTreeLinks(void* context) {
     const std::uint32_t reply_to = NumberAt(l, l.parent[p]);
     std::uint32_t child = l.first_child[p];
     const std::uint32_t first_reply = NumberAt(l, child);
-    bool differs = false;
-    if (reply_to != RecOldReplyTo(record)) {
-      if (write) WriteReplyTo(frame, reply_to);
-      differs = true;
-    }
-    if (first_reply != RecOldFirstReply(record)) {
-      if (write) WriteFirstReply(frame, first_reply);
-      differs = true;
-    }
+    bool differs = WriteFrameLinks(frame, record, reply_to, first_reply, write);
     if (child != kNoMessage) child = l.next_sibling[child];
     const std::uint8_t flags = l.kludges[i].flags;
     if ((flags & kAllSlotsInFile) != 0 &&
