@@ -41,6 +41,20 @@ void SortSmallOrLarge(std::uint64_t* first, std::uint64_t* last, Less less) {
   }
 }
 
+// Sorts by `less` the run of key entries from `begin` that share its hash
+// (different keys may share one) and returns the end of the run.
+template <typename Less>
+std::uint32_t SortHashRun(std::uint64_t* entries, std::uint32_t begin,
+                          std::uint32_t n, Less less) {
+  const std::uint32_t hash = static_cast<std::uint32_t>(entries[begin] >> 32);
+  std::uint32_t end = begin + 1;
+  while (end < n && static_cast<std::uint32_t>(entries[end] >> 32) == hash) {
+    ++end;
+  }
+  if (end - begin > 1) SortSmallOrLarge(entries + begin, entries + end, less);
+  return end;
+}
+
 std::uint64_t IndexEntry(const std::uint8_t* raw_index, std::uint32_t i) {
   const std::uint8_t* entry = raw_index + std::size_t{i} * kIndexRecordSize;
   return (std::uint64_t{IndexFrameOffset(entry)} << 32) | IndexUmsgid(entry);
@@ -168,14 +182,7 @@ void ChainRecords(std::uint64_t* entries, std::uint32_t n,
          ++prefetched) {
       __builtin_prefetch(RecordOf(records, entries[prefetched]), 1);
     }
-    const std::uint32_t hash = static_cast<std::uint32_t>(entries[begin] >> 32);
-    std::uint32_t end = begin + 1;
-    while (end < n && static_cast<std::uint32_t>(entries[end] >> 32) == hash) {
-      ++end;
-    }
-    if (end - begin > 1) {
-      SortSmallOrLarge(entries + begin, entries + end, key_less);
-    }
+    const std::uint32_t end = SortHashRun(entries, begin, n, key_less);
 
     std::uint8_t* previous = RecordOf(records, entries[begin]);
     std::uint32_t previous_umsgid = RecUmsgid(previous);
@@ -225,14 +232,7 @@ void SubjectPredecessors(std::uint64_t* entries, std::uint32_t n,
          ++prefetched) {
       __builtin_prefetch(RecordOf(base, entries[prefetched]));
     }
-    const std::uint32_t hash = static_cast<std::uint32_t>(entries[begin] >> 32);
-    std::uint32_t end = begin + 1;
-    while (end < n && static_cast<std::uint32_t>(entries[end] >> 32) == hash) {
-      ++end;
-    }
-    if (end - begin > 1) {
-      SortSmallOrLarge(entries + begin, entries + end, key_less);
-    }
+    const std::uint32_t end = SortHashRun(entries, begin, n, key_less);
     prev_record[static_cast<std::uint32_t>(entries[begin])] = kNoRecord;
     for (std::uint32_t k = begin + 1; k < end; ++k) {
       const std::uint8_t* previous = RecordOf(base, entries[k - 1]);
