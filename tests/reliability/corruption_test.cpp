@@ -16,13 +16,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/reliability/campaign.h"
 #include "tests/reliability/reliability_support.h"
 
 namespace skeindo {
@@ -209,52 +207,14 @@ Expect ExpectOf(const AreaPrediction& p) {
   return Expect::kAny;
 }
 
-struct Figures {
-  int runs = 0;
-  int areas = 0;
-  int damaged = 0;
-  int crashes = 0;
-  int wrong_messages = 0;
-  int wrong_links = 0;
-  std::size_t bytes_outside = 0;
-  std::map<std::string, int> outcomes;
-};
-
-int Rounds() {
-  const char* text = std::getenv("SKEINDO_CAMPAIGN_ROUNDS");
-  const int rounds = text != nullptr ? std::atoi(text) : 0;
-  return rounds > 0 ? rounds : 4;
-}
-
-// One round: every kind of damage once, in a shuffled order, in one run.
-// Its areas are written, then Skeindo runs, then the outcome is checked.
-struct Round {
-  int round = 0;
-  ScopedTempDir dir;
-  int link_length = 15;
-  bool fold = false;
-  std::vector<TestArea> areas;
-  std::vector<Damage> damage;
-  std::vector<std::string> args;
-  ProgramResult result;
-};
-
 void PrepareRound(Round* state) {
   const int round = state->round;
   SCOPED_TRACE("round " + std::to_string(round));
   ScopedTempDir& dir = state->dir;
   Damager damager(static_cast<std::uint32_t>(1000 + round));
-  static const int kLinkLengths[] = {15, 72, 1, 4, 30};
-  state->link_length = kLinkLengths[round % 5];
-  state->fold = round % 2 == 1;
+  const std::vector<int> kinds = StartRound(state, kDamageKinds);
   const int link_length = state->link_length;
   std::vector<TestArea>& areas = state->areas;
-  std::vector<Damage>& damage = state->damage;
-
-  std::vector<int> kinds(kDamageKinds);
-  for (int k = 0; k < kDamageKinds; ++k) kinds[k] = k;
-  std::shuffle(kinds.begin(), kinds.end(),
-               std::mt19937(static_cast<std::uint32_t>(round)));
 
   for (int i = 0; i < kDamageKinds; ++i) {
     char tag[16];
@@ -267,7 +227,7 @@ void PrepareRound(Round* state) {
     damager.Apply(d, &area);
     WriteTestArea(area);
     areas.push_back(area);
-    damage.push_back(d);
+    state->damage.push_back(kinds[i]);
   }
   WriteFileBytes(dir.Join("skeindo.cfg"),
                  ConfigText({"LogFile " + dir.Join("skeindo.log"), "LogLevel 9",
@@ -279,27 +239,16 @@ void PrepareRound(Round* state) {
 
 void CheckRound(const Round& state, Figures* figures) {
   SCOPED_TRACE("round " + std::to_string(state.round));
-  const ScopedTempDir& dir = state.dir;
   const int link_length = state.link_length;
   const bool fold = state.fold;
   const std::vector<TestArea>& areas = state.areas;
-  const std::vector<Damage>& damage = state.damage;
-  const ProgramResult& r = state.result;
-  ++figures->runs;
-  if (LooksLikeCrash(r)) ++figures->crashes;
-  EXPECT_FALSE(LooksLikeCrash(r)) << r.output;
-
-  std::string head;
-  const std::vector<std::string> pieces = SplitByArea(r.output, &head);
-  EXPECT_EQ(head, std::string(kBanner) + "\rLinking areas\n");
-  ASSERT_EQ(pieces.size(), areas.size()) << r.output;
+  const std::vector<std::string> pieces = CheckRunStart(state, figures);
+  ASSERT_EQ(pieces.size(), areas.size()) << state.result.output;
   bool any_changed = false;
   for (std::size_t i = 0; i < areas.size(); ++i) {
     const TestArea& area = areas[i];
-    const int kind = static_cast<int>(damage[i]);
+    const int kind = state.damage[i];
     SCOPED_TRACE(area.tag + ": " + kDamageNames[kind]);
-    ++figures->areas;
-    if (damage[i] != Damage::kNone) ++figures->damaged;
     const std::string after = ReadData(area);
     AreaPrediction p;
     if (!area.data.empty()) {
@@ -315,31 +264,17 @@ void CheckRound(const Round& state, Figures* figures) {
       EXPECT_EQ(special ? Expect::kSpecial : ExpectOf(p), kExpected[kind])
           << "the damage did not lead where it should";
     }
-    if (!Matches(pieces[i], AreaConsolePattern(area, p, true))) {
-      ++figures->wrong_messages;
-      ADD_FAILURE() << "console: " << ::testing::PrintToString(pieces[i])
-                    << "\npattern: "
-                    << ::testing::PrintToString(AreaConsolePattern(area, p, true));
-    }
+    CheckAreaMessage(pieces[i], AreaConsolePattern(area, p, true), kind,
+                     figures);
     const bool linked = !special && p.outcome == AreaOutcome::kLinked;
     ++figures->outcomes[special ? (area.data.empty() ? "cannot map" : "no index")
                                 : linked ? "linked" : "refused"];
-    const std::size_t outside = BytesChangedOutside(
-        area.data, after, linked ? p.writable : std::vector<bool>());
-    figures->bytes_outside += outside;
-    EXPECT_EQ(outside, 0u);
-    if (linked && p.exact) {
-      if (after != p.data_after) ++figures->wrong_links;
-      EXPECT_TRUE(after == p.data_after) << "links differ from the chain rule";
-    }
-    if (linked && after != area.data) any_changed = true;
+    CheckAreaBytes(area, after, p, linked, figures, &any_changed);
     if (area.has_index) {
       EXPECT_TRUE(ReadFileBytes(area.base + ".SQI") == area.index);
     }
   }
-  EXPECT_EQ(r.exit_code, any_changed ? 1 : 0);
-  const std::string log = ReadFileBytes(dir.Join("skeindo.log"));
-  EXPECT_NE(log.find("End, Skeindo v1.1"), std::string::npos);
+  CheckRunEnd(state, any_changed);
 }
 
 TEST(CorruptionCampaign, EveryDamageGetsItsMessageAndNothingElseChanges) {
@@ -350,40 +285,11 @@ TEST(CorruptionCampaign, EveryDamageGetsItsMessageAndNothingElseChanges) {
                                      ":allocator_may_return_null=1");
   // A damaged area is reported only after the run has taken it again six
   // times, 200 ms apart (a writer may have been caught mid-update), so most
-  // of a round is waiting: four runs at a time go side by side (a round may
-  // ask for hundreds of MiB). Only the runs: no file is written while a
-  // program starts, so none inherits a handle that would stand in the way
-  // of another (Windows).
-  constexpr int kSideBySide = 4;
-  const int rounds = Rounds();
+  // of a round is waiting: four runs go side by side (a round may ask for
+  // hundreds of MiB).
   Figures figures;
-  for (int first = 0; first < rounds; first += kSideBySide) {
-    std::vector<std::unique_ptr<Round>> batch;
-    for (int round = first; round < rounds && round < first + kSideBySide;
-         ++round) {
-      batch.push_back(std::make_unique<Round>());
-      batch.back()->round = round;
-      PrepareRound(batch.back().get());
-    }
-    std::vector<std::thread> threads;
-    for (auto& state : batch) {
-      Round* r = state.get();
-      threads.emplace_back(
-          [r] { r->result = RunSkeindo(r->dir.path(), r->args); });
-    }
-    for (std::thread& t : threads) t.join();
-    for (const auto& state : batch) CheckRound(*state, &figures);
-  }
-  std::printf(
-      "corruption campaign: %d runs, %d areas (%d damaged, %d kinds of "
-      "damage): %d crashes, %d wrong messages, %d areas with wrong links, "
-      "%zu bytes changed outside link fields\n",
-      figures.runs, figures.areas, figures.damaged, kDamageKinds - 1,
-      figures.crashes, figures.wrong_messages, figures.wrong_links,
-      figures.bytes_outside);
-  std::printf("outcomes:");
-  for (const auto& o : figures.outcomes) std::printf(" %s %d;", o.first.c_str(), o.second);
-  std::printf("\n");
+  RunCampaign(Rounds(), PrepareRound, CheckRound, &figures);
+  PrintFigures("corruption campaign", figures, kDamageKinds);
   SetEnvironment("ASAN_OPTIONS", asan != nullptr ? asan : "");
 }
 

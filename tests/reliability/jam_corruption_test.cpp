@@ -18,13 +18,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/reliability/campaign.h"
 #include "tests/reliability/reliability_support.h"
 
 namespace skeindo {
@@ -166,46 +164,11 @@ Expect ExpectOf(const TestArea& area, const AreaPrediction& p) {
   }
 }
 
-struct Figures {
-  int runs = 0;
-  int areas = 0;
-  int damaged = 0;
-  int crashes = 0;
-  int wrong_messages = 0;
-  int wrong_links = 0;
-  std::size_t bytes_outside = 0;
-  std::map<std::string, int> outcomes;
-};
-
-int Rounds() {
-  const char* text = std::getenv("SKEINDO_CAMPAIGN_ROUNDS");
-  const int rounds = text != nullptr ? std::atoi(text) : 0;
-  return rounds > 0 ? rounds : 4;
-}
-
-// One round: every kind of damage once, in a shuffled order, in one run.
-struct Round {
-  int round = 0;
-  ScopedTempDir dir;
-  int link_length = 15;
-  bool fold = false;
-  std::vector<TestArea> areas;
-  std::vector<Damage> damage;
-  std::vector<std::string> args;
-  ProgramResult result;
-};
-
 void PrepareRound(Round* state) {
   const int round = state->round;
   SCOPED_TRACE("round " + std::to_string(round));
   Damager damager(static_cast<std::uint32_t>(5000 + round));
-  static const int kLinkLengths[] = {15, 72, 1, 4, 30};
-  state->link_length = kLinkLengths[round % 5];
-  state->fold = round % 2 == 1;
-  std::vector<int> kinds(kDamageKinds);
-  for (int k = 0; k < kDamageKinds; ++k) kinds[k] = k;
-  std::shuffle(kinds.begin(), kinds.end(),
-               std::mt19937(static_cast<std::uint32_t>(round)));
+  const std::vector<int> kinds = StartRound(state, kDamageKinds);
   for (int i = 0; i < kDamageKinds; ++i) {
     char tag[16];
     std::snprintf(tag, sizeof tag, "JAM%02d", i);
@@ -217,7 +180,7 @@ void PrepareRound(Round* state) {
     damager.Apply(d, &area);
     WriteTestArea(area);
     state->areas.push_back(area);
-    state->damage.push_back(d);
+    state->damage.push_back(kinds[i]);
   }
   WriteFileBytes(state->dir.Join("config"),
                  FidoConfigText({"LogFileDir " + state->dir.path()}, state->areas));
@@ -227,22 +190,13 @@ void PrepareRound(Round* state) {
 
 void CheckRound(const Round& state, Figures* figures) {
   SCOPED_TRACE("round " + std::to_string(state.round));
-  const ProgramResult& r = state.result;
-  ++figures->runs;
-  if (LooksLikeCrash(r)) ++figures->crashes;
-  EXPECT_FALSE(LooksLikeCrash(r)) << r.output;
-
-  std::string head;
-  const std::vector<std::string> pieces = SplitByArea(r.output, &head);
-  EXPECT_EQ(head, std::string(kBanner) + "\rLinking areas\n");
-  ASSERT_EQ(pieces.size(), state.areas.size()) << r.output;
+  const std::vector<std::string> pieces = CheckRunStart(state, figures);
+  ASSERT_EQ(pieces.size(), state.areas.size()) << state.result.output;
   bool any_changed = false;
   for (std::size_t i = 0; i < state.areas.size(); ++i) {
     const TestArea& area = state.areas[i];
-    const int kind = static_cast<int>(state.damage[i]);
+    const int kind = state.damage[i];
     SCOPED_TRACE(area.tag + ": " + kDamageNames[kind]);
-    ++figures->areas;
-    if (state.damage[i] != Damage::kNone) ++figures->damaged;
     const std::string after = ReadData(area);
     const AreaPrediction p = PredictJamLinkArea(
         area.data, area.has_index ? area.index : "",
@@ -251,70 +205,28 @@ void CheckRound(const Round& state, Figures* figures) {
     if (kExpected[kind] != Expect::kAny) {
       EXPECT_EQ(got, kExpected[kind]) << "the damage did not lead where it should";
     }
-    const std::string pattern = AreaConsolePattern(area, p, false);
-    if (!Matches(pieces[i], pattern)) {
-      ++figures->wrong_messages;
-      ADD_FAILURE() << "console: " << ::testing::PrintToString(pieces[i])
-                    << "\npattern: " << ::testing::PrintToString(pattern);
-    }
+    CheckAreaMessage(pieces[i], AreaConsolePattern(area, p, false), kind,
+                     figures);
     const bool linked = got == Expect::kLinked;
     ++figures->outcomes[got == Expect::kLinked     ? "linked"
                         : got == Expect::kNoIndex  ? "no index"
                         : got == Expect::kDamaged  ? "damaged"
                                                    : "read fault"];
-    const std::size_t outside = BytesChangedOutside(
-        area.data, after, linked ? p.writable : std::vector<bool>());
-    figures->bytes_outside += outside;
-    EXPECT_EQ(outside, 0u);
-    if (linked && p.exact) {
-      if (after != p.data_after) ++figures->wrong_links;
-      EXPECT_TRUE(after == p.data_after) << "links differ from the chain rule";
-    }
-    if (linked && after != area.data) any_changed = true;
+    CheckAreaBytes(area, after, p, linked, figures, &any_changed);
     if (area.has_index) {
       EXPECT_TRUE(ReadFileBytes(IndexPath(area)) == area.index);
     }
     EXPECT_TRUE(ReadFileBytes(area.base + ".JDT") == area.text);
   }
-  EXPECT_EQ(r.exit_code, any_changed ? 1 : 0);
-  const std::string log = ReadFileBytes(state.dir.Join("skeindo.log"));
-  EXPECT_NE(log.find("End, Skeindo v1.1"), std::string::npos);
+  CheckRunEnd(state, any_changed);
 }
 
 TEST(JamCorruptionCampaign, EveryDamageGetsItsMessageAndNothingElseChanges) {
   // Reading-phase damage is reported only after the area has been taken
-  // again six times, 200 ms apart: rounds run side by side. Only the runs:
-  // no file is written while a program starts (Windows handles).
-  constexpr int kSideBySide = 4;
-  const int rounds = Rounds();
+  // again six times, 200 ms apart: rounds run side by side.
   Figures figures;
-  for (int first = 0; first < rounds; first += kSideBySide) {
-    std::vector<std::unique_ptr<Round>> batch;
-    for (int round = first; round < rounds && round < first + kSideBySide;
-         ++round) {
-      batch.push_back(std::make_unique<Round>());
-      batch.back()->round = round;
-      PrepareRound(batch.back().get());
-    }
-    std::vector<std::thread> threads;
-    for (auto& state : batch) {
-      Round* r = state.get();
-      threads.emplace_back(
-          [r] { r->result = RunSkeindo(r->dir.path(), r->args); });
-    }
-    for (std::thread& t : threads) t.join();
-    for (const auto& state : batch) CheckRound(*state, &figures);
-  }
-  std::printf(
-      "JAM corruption campaign: %d runs, %d areas (%d damaged, %d kinds of "
-      "damage): %d crashes, %d wrong messages, %d areas with wrong links, "
-      "%zu bytes changed outside link fields\n",
-      figures.runs, figures.areas, figures.damaged, kDamageKinds - 1,
-      figures.crashes, figures.wrong_messages, figures.wrong_links,
-      figures.bytes_outside);
-  std::printf("outcomes:");
-  for (const auto& o : figures.outcomes) std::printf(" %s %d;", o.first.c_str(), o.second);
-  std::printf("\n");
+  RunCampaign(Rounds(), PrepareRound, CheckRound, &figures);
+  PrintFigures("JAM corruption campaign", figures, kDamageKinds);
 }
 
 }  // namespace
