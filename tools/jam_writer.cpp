@@ -150,18 +150,8 @@ bool WriteJamStreams(const std::vector<SquishMessage>& messages,
   if (n > 0xFFFFFFFFu - std::uint64_t{options.base_number}) {
     return Fail(error, "message numbers beyond 32 bits");
   }
-  std::vector<std::uint32_t> order = layout.file_order;
-  if (order.empty()) {
-    for (std::size_t i = 0; i < n; ++i) {
-      order.push_back(static_cast<std::uint32_t>(i));
-    }
-  }
-  if (order.size() != n) return Fail(error, "file order of the wrong size");
-  std::vector<bool> seen(n, false);
-  for (std::uint32_t m : order) {
-    if (m >= n || seen[m]) return Fail(error, "file order is no permutation");
-    seen[m] = true;
-  }
+  std::vector<std::uint32_t> order;
+  if (!LayoutFileOrder(layout, n, &order, error)) return false;
   if (!layout.free_before.empty() && layout.free_before.size() != n) {
     return Fail(error, "free space list of the wrong size");
   }

@@ -144,6 +144,23 @@ bool Fail(std::string* error, const std::string& why) {
 
 }  // namespace
 
+bool LayoutFileOrder(const AreaLayout& layout, std::size_t n,
+                     std::vector<std::uint32_t>* order, std::string* error) {
+  *order = layout.file_order;
+  if (order->empty()) {
+    for (std::size_t i = 0; i < n; ++i) {
+      order->push_back(static_cast<std::uint32_t>(i));
+    }
+  }
+  if (order->size() != n) return Fail(error, "file order of the wrong size");
+  std::vector<bool> seen(n, false);
+  for (std::uint32_t m : *order) {
+    if (m >= n || seen[m]) return Fail(error, "file order is no permutation");
+    seen[m] = true;
+  }
+  return true;
+}
+
 bool WriteSquishStreams(const std::vector<SquishMessage>& messages,
                         const AreaLayout& layout, const std::string& base_name,
                         std::ostream& data, std::ostream& index,
@@ -157,18 +174,8 @@ bool WriteSquishStreams(const std::vector<SquishMessage>& messages,
                              " is longer than 72 bytes");
     }
   }
-  std::vector<std::uint32_t> order = layout.file_order;
-  if (order.empty()) {
-    for (std::size_t i = 0; i < n; ++i) {
-      order.push_back(static_cast<std::uint32_t>(i));
-    }
-  }
-  if (order.size() != n) return Fail(error, "file order of the wrong size");
-  std::vector<bool> seen(n, false);
-  for (std::uint32_t m : order) {
-    if (m >= n || seen[m]) return Fail(error, "file order is no permutation");
-    seen[m] = true;
-  }
+  std::vector<std::uint32_t> order;
+  if (!LayoutFileOrder(layout, n, &order, error)) return false;
   if (!layout.free_before.empty() && layout.free_before.size() != n) {
     return Fail(error, "free frames of the wrong size");
   }

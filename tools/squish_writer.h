@@ -4,6 +4,7 @@
 #define SKEINDO_TOOLS_SQUISH_WRITER_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -67,6 +68,12 @@ struct AreaLayout {
   // header before the k-th message frame of the file; empty: no free frames.
   std::vector<std::uint32_t> free_before;
 };
+
+// The order in which the messages of a layout lie in the file: its
+// file_order, or message order when that is empty. False with a reason when
+// it is of the wrong size for n messages or not a permutation of them.
+bool LayoutFileOrder(const AreaLayout& layout, std::size_t n,
+                     std::vector<std::uint32_t>* order, std::string* error);
 
 // Writes the data and index files of an area to two streams. base_name goes
 // into the base header. frame_offsets, when given, receives the frame offset
