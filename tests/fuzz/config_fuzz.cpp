@@ -24,22 +24,7 @@
 namespace {
 
 using skeindo::fuzz::Check;
-
-constexpr std::size_t kMaxFiles = 8;
-const char kSeparator[] = "\n@@\n";
-
-std::vector<skeindo::fuzz::MemoryFile> SplitFiles(const std::string& text) {
-  std::vector<skeindo::fuzz::MemoryFile> files;
-  std::size_t from = 0;
-  while (files.size() < kMaxFiles) {
-    const std::size_t at = text.find(kSeparator, from);
-    const std::size_t to = at == std::string::npos ? text.size() : at;
-    files.push_back({std::to_string(files.size()), text.substr(from, to - from)});
-    if (at == std::string::npos) break;
-    from = at + sizeof kSeparator - 1;
-  }
-  return files;
-}
+using skeindo::fuzz::SplitFiles;
 
 bool HoldsSeparator(const char* text) {
   return std::strpbrk(text, " \t\r\n") != nullptr;

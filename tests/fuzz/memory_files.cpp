@@ -147,5 +147,20 @@ void Check(bool condition, const char* what) {
   std::abort();
 }
 
+std::vector<MemoryFile> SplitFiles(const std::string& text) {
+  constexpr std::size_t kMaxFiles = 8;
+  static const char kSeparator[] = "\n@@\n";
+  std::vector<MemoryFile> files;
+  std::size_t from = 0;
+  while (files.size() < kMaxFiles) {
+    const std::size_t at = text.find(kSeparator, from);
+    const std::size_t to = at == std::string::npos ? text.size() : at;
+    files.push_back({std::to_string(files.size()), text.substr(from, to - from)});
+    if (at == std::string::npos) break;
+    from = at + sizeof kSeparator - 1;
+  }
+  return files;
+}
+
 }  // namespace fuzz
 }  // namespace skeindo

@@ -38,6 +38,10 @@ struct ReadPattern {
 void ServeFromMemory(const std::vector<MemoryFile>& files,
                      const ReadPattern& pattern);
 
+// Splits a fuzz input into at most eight files named "0", "1", ...: each
+// "\n@@\n" ends one file; what follows the eighth file's end is dropped.
+std::vector<MemoryFile> SplitFiles(const std::string& text);
+
 // Handles opened and not closed yet.
 int OpenHandles();
 // Successful opens since ServeFromMemory.
