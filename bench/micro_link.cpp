@@ -1,15 +1,15 @@
-// Micro benchmarks of the linking core: the subject-key walker and LinkArea
-// on in-memory images of generated areas.
+// Micro benchmarks of the linking core: the subject-key walker and
+// LinkSquishArea on in-memory images of generated areas.
 //
 //   build/bench/bin/micro_bench                      (or: bash bench/run.sh
 //   micro)
 //
 // BM_MakeSubjectKey reports bytes per second over the 72-byte subject fields
-// of a generated area, copied side by side. BM_LinkArea links an in-memory image of 10^4, 10^5
-// and 10^6 messages (the index is read from a temporary file as in a real
-// run); between iterations the old links are put back, untimed, so every
-// iteration does the full work. BM_RelinkArea links an already linked image
-// (nothing is written). Both report the fitted complexity.
+// of a generated area, copied side by side. BM_LinkArea links an in-memory
+// image of 10^4, 10^5 and 10^6 messages (the index is read from a temporary
+// file as in a real run); between iterations the old links are put back,
+// untimed, so every iteration does the full work. BM_RelinkArea links an
+// already linked image (nothing is written). Both report the fitted complexity.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "linking/link_area.h"
+#include "linking/link_buffer.h"
+#include "linking/squish/squish_area.h"
 #include "linking/subject_key.h"
 #include "platform/file_handle.h"
 #include "platform/os.h"
@@ -141,9 +142,10 @@ BENCHMARK(BM_MakeSubjectKey);
 void LinkOnce(benchmark::State& state, Area* area) {
   FileHandle index_file;
   std::uint32_t changed = 0, total = 0;
-  if (!LinkArea("BENCH", area->data.data(), area->data.size(),
-                area->index_path.c_str(), &index_file, &changed, &total)) {
-    state.SkipWithError("LinkArea failed");
+  if (!LinkSquishArea("BENCH", area->data.data(), area->data.size(),
+                      area->index_path.c_str(), &index_file, &changed,
+                      &total)) {
+    state.SkipWithError("LinkSquishArea failed");
   }
   benchmark::DoNotOptimize(changed);
 }

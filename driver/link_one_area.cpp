@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "linking/area_damage.h"
-#include "linking/jam_area.h"
-#include "linking/link_area.h"
+#include "linking/jam/jam_area.h"
+#include "linking/squish/squish_area.h"
 #include "platform/base_file_names.h"
 #include "platform/file_handle.h"
 #include "platform/open_with_retry.h"
@@ -52,8 +52,8 @@ Attempt TryArea(const char* tag, bool jam, char* path, std::size_t base_length,
   const bool linked =
       jam ? LinkJamArea(tag, data->data(), data->length, data_path, path,
                         &index, changed, total, damage)
-          : LinkArea(tag, data->data(), data->length, path, &index, changed,
-                     total, damage);
+          : LinkSquishArea(tag, data->data(), data->length, path, &index,
+                           changed, total, damage);
   if (!linked) {
     index.Close();
     data->Release();

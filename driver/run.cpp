@@ -13,7 +13,7 @@
 #include "driver/link_one_area.h"
 #include "driver/options.h"
 #include "driver/select_areas.h"
-#include "linking/link_area.h"
+#include "linking/link_buffer.h"
 #include "linking/subject_key.h"
 #include "platform/base_file_names.h"
 #include "platform/os.h"

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "linking/link_area.h"
 #include "linking/link_record.h"
 #include "linking/subject_key.h"
 

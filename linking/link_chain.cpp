@@ -3,43 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "linking/link_area.h"
+#include "linking/entry_sort.h"
+#include "linking/link_buffer.h"
 #include "linking/link_record.h"
-#include "linking/squish_fields.h"
 
 namespace skeindo {
 
 namespace {
-
-// Bucketing of the frame-offset order: below kBucketSortMin messages a plain
-// comparison sort; above it one counting pass spreads the entries over up to
-// kMaxBuckets ranges of offsets (frames fill the data file evenly, so a few
-// entries land in each), and each bucket is finished by insertion sort, or by
-// a comparison sort when an odd index crowds it.
-constexpr std::uint32_t kBucketSortMin = 2048;
-constexpr unsigned kMaxBucketBits = 16;
-constexpr std::uint32_t kInsertionSortMax = 24;
-
-std::uint32_t g_bucket_starts[std::uint32_t{1} << kMaxBucketBits];
-
-template <typename Less>
-void InsertionSort(std::uint64_t* first, std::uint64_t* last, Less less) {
-  for (std::uint64_t* i = first + 1; i < last; ++i) {
-    const std::uint64_t value = *i;
-    std::uint64_t* j = i;
-    for (; j > first && less(value, j[-1]); --j) *j = j[-1];
-    *j = value;
-  }
-}
-
-template <typename Less>
-void SortSmallOrLarge(std::uint64_t* first, std::uint64_t* last, Less less) {
-  if (last - first <= static_cast<std::ptrdiff_t>(kInsertionSortMax)) {
-    InsertionSort(first, last, less);
-  } else {
-    std::sort(first, last, less);
-  }
-}
 
 // Sorts by `less` the run of key entries from `begin` that share its hash
 // (different keys may share one) and returns the end of the run.
@@ -53,17 +23,6 @@ std::uint32_t SortHashRun(std::uint64_t* entries, std::uint32_t begin,
   }
   if (end - begin > 1) SortSmallOrLarge(entries + begin, entries + end, less);
   return end;
-}
-
-std::uint64_t IndexEntry(const std::uint8_t* raw_index, std::uint32_t i) {
-  const std::uint8_t* entry = raw_index + std::size_t{i} * kIndexRecordSize;
-  return (std::uint64_t{IndexFrameOffset(entry)} << 32) | IndexUmsgid(entry);
-}
-
-unsigned BitWidth(std::uint64_t value) {
-  unsigned bits = 0;
-  for (; value != 0; value >>= 1) ++bits;
-  return bits;
 }
 
 std::uint8_t* RecordOf(std::uint8_t* records, std::uint64_t entry) {
@@ -82,16 +41,16 @@ std::uint64_t KeyWord(const std::uint8_t* record, std::size_t at) {
   return LoadLe64(tail);
 }
 
-// Orders by key block word by word, then umsgid. Which of two different keys
-// comes first does not matter, only that equal keys end up side by side in
-// umsgid order.
+// Orders by key block word by word, then order number. Which of two
+// different keys comes first does not matter, only that equal keys end up
+// side by side in number order.
 bool KeyLess(const std::uint8_t* a, const std::uint8_t* b) {
   for (std::size_t at = kRecKeyLength; at < LinkRecordSize; at += 8) {
     const std::uint64_t word_a = KeyWord(a, at);
     const std::uint64_t word_b = KeyWord(b, at);
     if (word_a != word_b) return word_a < word_b;
   }
-  return RecUmsgid(a) < RecUmsgid(b);
+  return RecNumber(a) < RecNumber(b);
 }
 
 bool SameKey(const std::uint8_t* a, const std::uint8_t* b) {
@@ -106,52 +65,6 @@ bool SameKey(const std::uint8_t* a, const std::uint8_t* b) {
 constexpr std::uint32_t kPrefetchDistance = 32;
 
 }  // namespace
-
-void OrderByFrameOffset(const std::uint8_t* raw_index, std::uint32_t n,
-                        std::size_t data_size, std::uint64_t* entries) {
-  if (n < kBucketSortMin) {
-    for (std::uint32_t i = 0; i < n; ++i) entries[i] = IndexEntry(raw_index, i);
-    std::sort(entries, entries + n);
-    return;
-  }
-  // About four entries a bucket, over the offsets of the data file; offsets
-  // past its end (a damaged index) share the last bucket.
-  unsigned bucket_bits = BitWidth(n / 4) - 1;
-  if (bucket_bits > kMaxBucketBits) bucket_bits = kMaxBucketBits;
-  const std::uint32_t buckets = std::uint32_t{1} << bucket_bits;
-  const unsigned size_bits = BitWidth(data_size);
-  const unsigned shift = size_bits > bucket_bits ? size_bits - bucket_bits : 0;
-  auto bucket_of = [&](std::uint64_t entry) {
-    const std::uint64_t bucket = (entry >> 32) >> shift;
-    return bucket < buckets ? static_cast<std::uint32_t>(bucket) : buckets - 1;
-  };
-
-  std::uint32_t* starts = g_bucket_starts;
-  std::memset(starts, 0, buckets * sizeof starts[0]);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    ++starts[bucket_of(IndexEntry(raw_index, i))];
-  }
-  std::uint32_t sum = 0;
-  for (std::uint32_t b = 0; b < buckets; ++b) {
-    const std::uint32_t count = starts[b];
-    starts[b] = sum;
-    sum += count;
-  }
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint64_t entry = IndexEntry(raw_index, i);
-    entries[starts[bucket_of(entry)]++] = entry;
-  }
-  // starts[b] is now the end of bucket b.
-  std::uint32_t begin = 0;
-  for (std::uint32_t b = 0; b < buckets; ++b) {
-    const std::uint32_t end = starts[b];
-    if (end - begin > 1) {
-      SortSmallOrLarge(entries + begin, entries + end,
-                       [](std::uint64_t x, std::uint64_t y) { return x < y; });
-    }
-    begin = end;
-  }
-}
 
 std::uint32_t HashRecordKey(std::uint8_t* record) {
   const std::size_t key_end = kRecKey + record[kRecKeyLength];
@@ -185,21 +98,21 @@ void ChainRecords(std::uint64_t* entries, std::uint32_t n,
     const std::uint32_t end = SortHashRun(entries, begin, n, key_less);
 
     std::uint8_t* previous = RecordOf(records, entries[begin]);
-    std::uint32_t previous_umsgid = RecUmsgid(previous);
+    std::uint32_t previous_number = RecNumber(previous);
     StoreLe32(previous + kRecNewReplyTo, 0);
     for (std::uint32_t k = begin + 1; k < end; ++k) {
       std::uint8_t* record = RecordOf(records, entries[k]);
-      const std::uint32_t umsgid = RecUmsgid(record);
+      const std::uint32_t number = RecNumber(record);
       // The previous record's key is read here for the last time; its
       // NewFirstReply may take its place from now on.
       if (SameKey(record, previous)) {
-        StoreLe32(record + kRecNewReplyTo, previous_umsgid);
-        StoreLe32(previous + kRecNewFirstReply, umsgid);
+        StoreLe32(record + kRecNewReplyTo, previous_number);
+        StoreLe32(previous + kRecNewFirstReply, number);
       } else {
         StoreLe32(record + kRecNewReplyTo, 0);
         StoreLe32(previous + kRecNewFirstReply, 0);
       }
-      previous_umsgid = umsgid;
+      previous_number = number;
       previous = record;
     }
     StoreLe32(previous + kRecNewFirstReply, 0);
@@ -211,7 +124,7 @@ void SubjectPredecessors(std::uint64_t* entries, std::uint32_t n,
                          const std::uint8_t* records,
                          std::uint32_t* prev_record) {
   auto* base = const_cast<std::uint8_t*>(records);
-  // Key, then umsgid, then record number.
+  // Key, then order number, then record number.
   auto key_less = [base](std::uint64_t a, std::uint64_t b) {
     const std::uint8_t* ra = RecordOf(base, a);
     const std::uint8_t* rb = RecordOf(base, b);
@@ -220,8 +133,8 @@ void SubjectPredecessors(std::uint64_t* entries, std::uint32_t n,
       const std::uint64_t word_b = KeyWord(rb, at);
       if (word_a != word_b) return word_a < word_b;
     }
-    const std::uint32_t ua = RecUmsgid(ra);
-    const std::uint32_t ub = RecUmsgid(rb);
+    const std::uint32_t ua = RecNumber(ra);
+    const std::uint32_t ub = RecNumber(rb);
     if (ua != ub) return ua < ub;
     return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(b);
   };

@@ -3,15 +3,16 @@
 // The front of the link buffer holds one 8-byte entry per message (the room
 // of a record pointer). Entries are sorted, records never move:
 //
-//  1. OrderByFrameOffset turns the raw index into entries (FrameOffset << 32
-//     | umsgid) sorted by frame offset; the records are then filled in that
-//     order, so record i is the i-th frame of the data file and the records
-//     themselves are the frame-offset order needed to read the keys and to
-//     write the links back front to back.
+//  1. The base format fills the entries with (file position << 32 | order
+//     number), sorted by position (OrderByFilePosition, entry_sort.h); the
+//     records are then filled in that order, so record i is the i-th message
+//     of the file and the records themselves are the file order needed to
+//     read the keys and to write the links back front to back.
 //  2. While the keys are read, entry i becomes (key hash << 32 | i).
 //  3. SortByKeyHash sorts the entries; equal keys have equal hashes, so every
 //     group of equal keys lies within one run of equal hashes.
-//  4. ChainRecords orders each run by key and umsgid and assigns the links.
+//  4. ChainRecords orders each run by key and order number and assigns the
+//     links.
 #ifndef SKEINDO_LINKING_LINK_CHAIN_H_
 #define SKEINDO_LINKING_LINK_CHAIN_H_
 
@@ -19,13 +20,6 @@
 #include <cstdint>
 
 namespace skeindo {
-
-// Fills entries[0..n) with (FrameOffset << 32 | umsgid) of the n raw index
-// records at raw_index, in ascending frame-offset order. data_size (the data
-// file's length) only tunes the bucketing; any offset is ordered correctly.
-// raw_index and entries must not overlap.
-void OrderByFrameOffset(const std::uint8_t* raw_index, std::uint32_t n,
-                        std::size_t data_size, std::uint64_t* entries);
 
 // Zero-fills the key bytes of the record beyond its key length (they have
 // no meaning) and returns a hash of its key; equal keys give equal hashes.
@@ -42,17 +36,17 @@ void SortByKeyHash(std::uint64_t* entries, std::uint32_t n);
 // Walks key entries sorted by SortByKeyHash (n >= 1) over the records at
 // `records` (stride LinkRecordSize), whose keys HashRecordKey has padded.
 // Each run of equal hashes is first ordered so that equal keys lie side by
-// side in ascending umsgid order. Within a group of equal keys
-// each record's NewReplyTo is the umsgid of the one before it and its
+// side in ascending number order. Within a group of equal keys
+// each record's NewReplyTo is the number of the one before it and its
 // NewFirstReply that of the one after it; the ends of a group get 0.
-// Overwrites umsgid with NewReplyTo and KeyLength with NewFirstReply (see
+// Overwrites Number with NewReplyTo and KeyLength with NewFirstReply (see
 // link_record.h).
 void ChainRecords(std::uint64_t* entries, std::uint32_t n,
                   std::uint8_t* records);
 
 // For reply trees: walks key entries sorted by SortByKeyHash as ChainRecords
 // does, but only notes the order. prev_record[i] is the number of the record
-// before record i in its group of equal keys (groups ordered by umsgid, then
+// before record i in its group of equal keys (groups ordered by number, then
 // record number), kNoRecord for the first of a group. Records are not
 // changed.
 constexpr std::uint32_t kNoRecord = 0xFFFFFFFF;

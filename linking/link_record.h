@@ -1,11 +1,12 @@
 // The working record of one message, packed at LinkRecordSize stride in the
-// link buffer. Fields, without gaps:
+// link buffer; filled by the base format (area_format.h). Fields, without
+// gaps:
 //
-//   0  FrameOffset    from the index record
-//   4  umsgid         from the index record; replaced by NewReplyTo while
-//                     the chains are built
-//   8  OldReplyTo     the frame's reply-to link as read
-//  12  OldFirstReply  the frame's first-reply link as read
+//   0  Position       where the message's links lie in the format's file
+//   4  Number         the message's order number (what links hold);
+//                     replaced by NewReplyTo while the chains are built
+//   8  OldReplyTo     the message's reply-to link as read
+//  12  OldFirstReply  its first-reply (next in chain) link as read
 //  16  KeyLength      one byte, 0..LinkLength
 //  17  Key            LinkLength bytes
 //
@@ -23,9 +24,9 @@
 
 namespace skeindo {
 
-constexpr std::size_t kRecFrameOffset = 0;
-constexpr std::size_t kRecUmsgid = 4;
-constexpr std::size_t kRecNewReplyTo = kRecUmsgid;
+constexpr std::size_t kRecPosition = 0;
+constexpr std::size_t kRecNumber = 4;
+constexpr std::size_t kRecNewReplyTo = kRecNumber;
 constexpr std::size_t kRecOldReplyTo = 8;
 constexpr std::size_t kRecOldFirstReply = 12;
 constexpr std::size_t kRecKeyLength = 16;
@@ -33,11 +34,11 @@ constexpr std::size_t kRecNewFirstReply = kRecKeyLength;
 constexpr std::size_t kRecKey = 17;
 constexpr std::size_t kMinLinkRecordSize = kRecNewFirstReply + 4;
 
-inline std::uint32_t RecFrameOffset(const std::uint8_t* r) {
-  return LoadLe32(r + kRecFrameOffset);
+inline std::uint32_t RecPosition(const std::uint8_t* r) {
+  return LoadLe32(r + kRecPosition);
 }
-inline std::uint32_t RecUmsgid(const std::uint8_t* r) {
-  return LoadLe32(r + kRecUmsgid);
+inline std::uint32_t RecNumber(const std::uint8_t* r) {
+  return LoadLe32(r + kRecNumber);
 }
 inline std::uint32_t RecNewReplyTo(const std::uint8_t* r) {
   return LoadLe32(r + kRecNewReplyTo);

@@ -13,14 +13,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "linking/link_area.h"
 #include "linking/link_buffer.h"
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
-#include "linking/link_tree.h"
 #include "linking/reply_tree.h"
 
 namespace skeindo {
+
+// Room per message beyond its record and entry that a format asks of
+// ReserveLinkBuffer for tree mode.
+constexpr std::size_t kTreeBytesPerMessage = 112;
 
 // Size of a base format's kludge record: its MSGID and REPLY hashes
 // (kludge_value.h) and eight bytes of its own.
@@ -98,7 +100,7 @@ void PrepareNumberOrder(const TreeLayout<Kludge>& l, std::uint32_t n) {
   SubjectPredecessors(l.entries, n, l.records, l.parent);
   for (std::uint32_t i = 0; i < n; ++i) {
     l.entries[i] =
-        (std::uint64_t{RecUmsgid(l.records + std::size_t{i} * LinkRecordSize)}
+        (std::uint64_t{RecNumber(l.records + std::size_t{i} * LinkRecordSize)}
          << 32) |
         i;
   }

@@ -1,19 +1,18 @@
-#include "linking/jam_area.h"
+#include "linking/jam/jam_area.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "linking/area_damage.h"
 #include "linking/index_read.h"
-#include "linking/jam_fields.h"
-#include "linking/jam_header_links.h"
-#include "linking/jam_headers.h"
-#include "linking/jam_tree.h"
-#include "linking/link_area.h"
+#include "linking/jam/jam_fields.h"
+#include "linking/jam/jam_header_links.h"
+#include "linking/jam/jam_headers.h"
+#include "linking/jam/jam_tree.h"
 #include "linking/link_buffer.h"
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
-#include "linking/link_tree.h"
+#include "linking/tree_layout.h"
 #include "platform/open_with_retry.h"
 #include "platform/os.h"
 #include "platform/settings.h"
@@ -39,7 +38,7 @@ void WriteLinks(void* context) {
   std::uint32_t changed = 0;
   const std::uint8_t* record = c->records;
   for (std::uint32_t i = 0; i < c->n; ++i, record += stride) {
-    std::uint8_t* header = c->headers + RecFrameOffset(record);
+    std::uint8_t* header = c->headers + RecPosition(record);
     // Chains link through ReplyTo and Reply1st alone: ReplyNext becomes 0.
     if (WriteHeaderLinks(header, record, RecNewReplyTo(record),
                          RecNewFirstReply(record), 0,

@@ -1,7 +1,7 @@
 // Linking one JAM area: the same chains as for a Squish area, over message
 // numbers instead of umsgids, written back into the message headers.
-#ifndef SKEINDO_LINKING_JAM_AREA_H_
-#define SKEINDO_LINKING_JAM_AREA_H_
+#ifndef SKEINDO_LINKING_JAM_JAM_AREA_H_
+#define SKEINDO_LINKING_JAM_JAM_AREA_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +28,9 @@ namespace skeindo {
 // damaged header file names the file concerned) and, when it came before the
 // write-back, nothing has been written; except damage found in the reading
 // phase when `damage` is not null: that is left in *damage (kind kNone for
-// every other failure) for the caller to retry or report, as for LinkArea.
-// Uses the run-wide link buffer and subject-key table, like LinkArea.
+// every other failure) for the caller to retry or report, as for
+// LinkSquishArea. Uses the run-wide link buffer and subject-key table, like
+// LinkSquishArea.
 [[nodiscard]] bool LinkJamArea(const char* tag, std::uint8_t* headers,
                                std::size_t size, const char* header_path,
                                const char* index_path, FileHandle* index_file,
@@ -38,4 +39,4 @@ namespace skeindo {
 
 }  // namespace skeindo
 
-#endif  // SKEINDO_LINKING_JAM_AREA_H_
+#endif  // SKEINDO_LINKING_JAM_JAM_AREA_H_

@@ -12,8 +12,8 @@
 // deleted message. Link fields hold message numbers. All integers are
 // little-endian; everything else in both files is opaque here and never
 // touched, and the text file (".JDT") is never opened.
-#ifndef SKEINDO_LINKING_JAM_FIELDS_H_
-#define SKEINDO_LINKING_JAM_FIELDS_H_
+#ifndef SKEINDO_LINKING_JAM_JAM_FIELDS_H_
+#define SKEINDO_LINKING_JAM_JAM_FIELDS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -97,4 +97,4 @@ inline bool JamIndexDeleted(const std::uint8_t* record) {
 
 }  // namespace skeindo
 
-#endif  // SKEINDO_LINKING_JAM_FIELDS_H_
+#endif  // SKEINDO_LINKING_JAM_JAM_FIELDS_H_

@@ -1,12 +1,12 @@
 // The write-back of the three links a JAM message header holds (ReplyTo,
 // Reply1st, ReplyNext), shared by the subject chains (jam_area.cpp) and the
 // reply trees (jam_tree.cpp); both run under the memory-fault guard.
-#ifndef SKEINDO_LINKING_JAM_HEADER_LINKS_H_
-#define SKEINDO_LINKING_JAM_HEADER_LINKS_H_
+#ifndef SKEINDO_LINKING_JAM_JAM_HEADER_LINKS_H_
+#define SKEINDO_LINKING_JAM_JAM_HEADER_LINKS_H_
 
 #include <cstdint>
 
-#include "linking/jam_fields.h"
+#include "linking/jam/jam_fields.h"
 #include "linking/link_record.h"
 #include "linking/little_endian.h"
 
@@ -38,4 +38,4 @@ inline bool WriteHeaderLinks(std::uint8_t* header, const std::uint8_t* record,
 
 }  // namespace skeindo
 
-#endif  // SKEINDO_LINKING_JAM_HEADER_LINKS_H_
+#endif  // SKEINDO_LINKING_JAM_JAM_HEADER_LINKS_H_

@@ -1,11 +1,11 @@
-#include "linking/jam_headers.h"
+#include "linking/jam/jam_headers.h"
 
 #include <cstring>
 
 #include "linking/file_range.h"
-#include "linking/jam_fields.h"
+#include "linking/jam/jam_fields.h"
 #include "linking/kludge_value.h"
-#include "linking/link_area.h"
+#include "linking/link_buffer.h"
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
 #include "linking/subject_key.h"
@@ -149,8 +149,8 @@ void ReadJamHeaders(void* pass) {
       }
       subject = padded;
     }
-    StoreLe32(record + kRecFrameOffset, offset);
-    StoreLe32(record + kRecUmsgid, number);
+    StoreLe32(record + kRecPosition, offset);
+    StoreLe32(record + kRecNumber, number);
     record[kRecKeyLength] = static_cast<std::uint8_t>(
         MakeSubjectKey(subject, record + kRecKey, c->key_room));
     StoreLe32(record + kRecOldReplyTo, JamReplyTo(header));

@@ -10,8 +10,8 @@
 // first subject subfield (its first 72 bytes make the key; a shorter subject
 // counts as padded with NULs), the three links and, when asked, the first
 // MSGID and REPLY subfields.
-#ifndef SKEINDO_LINKING_JAM_HEADERS_H_
-#define SKEINDO_LINKING_JAM_HEADERS_H_
+#ifndef SKEINDO_LINKING_JAM_JAM_HEADERS_H_
+#define SKEINDO_LINKING_JAM_JAM_HEADERS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -76,4 +76,4 @@ void ReadJamFileHeader(void* file_header);
 
 }  // namespace skeindo
 
-#endif  // SKEINDO_LINKING_JAM_HEADERS_H_
+#endif  // SKEINDO_LINKING_JAM_JAM_HEADERS_H_

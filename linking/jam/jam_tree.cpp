@@ -1,15 +1,13 @@
-#include "linking/jam_tree.h"
+#include "linking/jam/jam_tree.h"
 
 #include <algorithm>
 
-#include "linking/jam_fields.h"
-#include "linking/jam_header_links.h"
+#include "linking/jam/jam_fields.h"
+#include "linking/jam/jam_header_links.h"
 #include "linking/kludge_value.h"
-#include "linking/link_area.h"
 #include "linking/link_buffer.h"
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
-#include "linking/link_tree.h"
 #include "linking/reply_tree.h"
 #include "linking/tree_layout.h"
 #include "platform/os.h"
@@ -37,7 +35,7 @@ void WriteTreeLinks(void* context) {
   std::uint32_t changed = 0;
   const std::uint8_t* record = l.records;
   for (std::uint32_t i = 0; i < c->n; ++i, record += stride) {
-    std::uint8_t* header = c->headers + RecFrameOffset(record);
+    std::uint8_t* header = c->headers + RecPosition(record);
     const std::uint32_t p = l.position[i];
     const std::uint32_t reply_to = NumberAt(l, l.parent[p]);
     const std::uint32_t reply_1st = NumberAt(l, l.first_child[p]);

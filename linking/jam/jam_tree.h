@@ -12,14 +12,14 @@
 // children a message has. Only fields whose values differ are written.
 //
 // Memory: the link buffer with kTreeBytesPerMessage more bytes per record
-// (link_tree.h), the same room as Squish trees.
-#ifndef SKEINDO_LINKING_JAM_TREE_H_
-#define SKEINDO_LINKING_JAM_TREE_H_
+// (tree_layout.h), the same room as Squish trees.
+#ifndef SKEINDO_LINKING_JAM_JAM_TREE_H_
+#define SKEINDO_LINKING_JAM_JAM_TREE_H_
 
 #include <cstddef>
 #include <cstdint>
 
-#include "linking/jam_headers.h"
+#include "linking/jam/jam_headers.h"
 
 namespace skeindo {
 
@@ -40,4 +40,4 @@ JamTreeOutcome LinkJamTree(std::uint8_t* headers, JamHeaderPass* pass,
 
 }  // namespace skeindo
 
-#endif  // SKEINDO_LINKING_JAM_TREE_H_
+#endif  // SKEINDO_LINKING_JAM_JAM_TREE_H_

@@ -1,9 +1,9 @@
 // One Squish frame and its working record (link_record.h): the frame pass
 // that fills the record, and the write-back of the two links a frame holds
-// in its fixed part. Shared by the subject chains (link_area.cpp) and the
-// reply trees (link_tree.cpp); both run under the memory-fault guard.
-#ifndef SKEINDO_LINKING_FRAME_RECORD_H_
-#define SKEINDO_LINKING_FRAME_RECORD_H_
+// in its fixed part. Shared by the subject chains (squish_area.cpp) and the
+// reply trees (squish_tree.cpp); both run under the memory-fault guard.
+#ifndef SKEINDO_LINKING_SQUISH_FRAME_RECORD_H_
+#define SKEINDO_LINKING_SQUISH_FRAME_RECORD_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
 #include "linking/little_endian.h"
-#include "linking/squish_fields.h"
+#include "linking/squish/squish_fields.h"
 #include "linking/subject_key.h"
 
 namespace skeindo {
@@ -30,8 +30,8 @@ inline FrameRead ReadFrameRecord(const std::uint8_t* data, std::size_t size,
                                  std::uint64_t* entry, std::uint32_t index,
                                  std::uint8_t* record, unsigned key_room) {
   const auto offset = static_cast<std::uint32_t>(*entry >> 32);
-  StoreLe32(record + kRecFrameOffset, offset);
-  StoreLe32(record + kRecUmsgid, static_cast<std::uint32_t>(*entry));
+  StoreLe32(record + kRecPosition, offset);
+  StoreLe32(record + kRecNumber, static_cast<std::uint32_t>(*entry));
   if (!FitsInFile(offset, kFrameIdSize, size)) return FrameRead::kOutsideFile;
   const std::uint8_t* frame = data + offset;
   if (ReadFrameId(frame) != kFrameId) return FrameRead::kBadFrame;
@@ -66,4 +66,4 @@ inline bool WriteFrameLinks(std::uint8_t* frame, const std::uint8_t* record,
 
 }  // namespace skeindo
 
-#endif  // SKEINDO_LINKING_FRAME_RECORD_H_
+#endif  // SKEINDO_LINKING_SQUISH_FRAME_RECORD_H_

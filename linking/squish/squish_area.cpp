@@ -1,15 +1,17 @@
-#include "linking/link_area.h"
+#include "linking/squish/squish_area.h"
 
 #include <cstdio>
 
 #include "linking/area_damage.h"
-#include "linking/frame_record.h"
 #include "linking/index_read.h"
 #include "linking/link_buffer.h"
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
-#include "linking/link_tree.h"
-#include "linking/squish_fields.h"
+#include "linking/squish/frame_record.h"
+#include "linking/squish/squish_fields.h"
+#include "linking/squish/squish_index.h"
+#include "linking/squish/squish_tree.h"
+#include "linking/tree_layout.h"
 #include "platform/open_with_retry.h"
 #include "platform/os.h"
 #include "platform/settings.h"
@@ -106,7 +108,7 @@ void WriteLinks(void* context) {
   std::uint32_t changed = 0;
   const std::uint8_t* record = c->records;
   for (std::uint32_t i = 0; i < c->n; ++i, record += stride) {
-    std::uint8_t* frame = c->data + RecFrameOffset(record);
+    std::uint8_t* frame = c->data + RecPosition(record);
     if (WriteFrameLinks(frame, record, RecNewReplyTo(record),
                         RecNewFirstReply(record), write)) {
       ++changed;
@@ -135,8 +137,8 @@ void BadFrame(const char* tag, const std::uint8_t* bad_record,
               AreaDamage* kept) {
   AreaDamage damage;
   damage.kind = DamageKind::kBadFrame;
-  damage.umsgid = RecUmsgid(bad_record);
-  damage.frame_offset = RecFrameOffset(bad_record);
+  damage.umsgid = RecNumber(bad_record);
+  damage.frame_offset = RecPosition(bad_record);
   Damaged(tag, damage, kept);
 }
 
@@ -145,16 +147,16 @@ bool LinkAsTree(const char* tag, std::uint8_t* data, std::size_t size,
                 std::uint32_t n, std::uint8_t* block, std::uint32_t* changed,
                 AreaDamage* damage) {
   const std::uint8_t* bad_record = nullptr;
-  switch (LinkTree(data, size, n, block, changed, &bad_record)) {
-    case TreeOutcome::kLinked:
+  switch (LinkSquishTree(data, size, n, block, changed, &bad_record)) {
+    case SquishTreeOutcome::kLinked:
       return true;
-    case TreeOutcome::kReadFault:
+    case SquishTreeOutcome::kReadFault:
       ReadFault(tag, damage);
       return false;
-    case TreeOutcome::kBadFrame:
+    case SquishTreeOutcome::kBadFrame:
       BadFrame(tag, bad_record, damage);
       return false;
-    case TreeOutcome::kWriteFault:
+    case SquishTreeOutcome::kWriteFault:
       break;
   }
   Report(1, "! Error updating area %s\n", tag);
@@ -163,10 +165,10 @@ bool LinkAsTree(const char* tag, std::uint8_t* data, std::size_t size,
 
 }  // namespace
 
-bool LinkArea(const char* tag, std::uint8_t* data, std::size_t size,
-              const char* index_path, FileHandle* index_file,
-              std::uint32_t* changed, std::uint32_t* total,
-              AreaDamage* damage) {
+bool LinkSquishArea(const char* tag, std::uint8_t* data, std::size_t size,
+                    const char* index_path, FileHandle* index_file,
+                    std::uint32_t* changed, std::uint32_t* total,
+                    AreaDamage* damage) {
   *changed = 0;
   if (damage != nullptr) *damage = AreaDamage();
   CountContext count = {data, size, 0};

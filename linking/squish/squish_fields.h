@@ -7,8 +7,8 @@
 // message, in message-number order: frame offset, umsgid, and a field that
 // linking never reads. All integers are little-endian. Everything else in
 // both files is opaque here and is never touched.
-#ifndef SKEINDO_LINKING_SQUISH_FIELDS_H_
-#define SKEINDO_LINKING_SQUISH_FIELDS_H_
+#ifndef SKEINDO_LINKING_SQUISH_SQUISH_FIELDS_H_
+#define SKEINDO_LINKING_SQUISH_SQUISH_FIELDS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -88,4 +88,4 @@ inline std::uint32_t IndexUmsgid(const std::uint8_t* record) {
 
 }  // namespace skeindo
 
-#endif  // SKEINDO_LINKING_SQUISH_FIELDS_H_
+#endif  // SKEINDO_LINKING_SQUISH_SQUISH_FIELDS_H_

@@ -1,4 +1,4 @@
-#include "linking/squish_kludges.h"
+#include "linking/squish/squish_kludges.h"
 
 #include <cstring>
 

@@ -11,13 +11,13 @@
 // the frame (frame length and message length) and to the data file; a value
 // that runs into such a cut, or longer than kMaxKludgeValue, is taken as
 // absent.
-#ifndef SKEINDO_LINKING_SQUISH_KLUDGES_H_
-#define SKEINDO_LINKING_SQUISH_KLUDGES_H_
+#ifndef SKEINDO_LINKING_SQUISH_SQUISH_KLUDGES_H_
+#define SKEINDO_LINKING_SQUISH_SQUISH_KLUDGES_H_
 
 #include <cstddef>
 #include <cstdint>
 
-#include "linking/squish_fields.h"
+#include "linking/squish/squish_fields.h"
 
 namespace skeindo {
 
@@ -51,4 +51,4 @@ void FindSquishKludges(const std::uint8_t* data, std::size_t size,
 
 }  // namespace skeindo
 
-#endif  // SKEINDO_LINKING_SQUISH_KLUDGES_H_
+#endif  // SKEINDO_LINKING_SQUISH_SQUISH_KLUDGES_H_

@@ -1,17 +1,16 @@
-#include "linking/link_tree.h"
+#include "linking/squish/squish_tree.h"
 
 #include <algorithm>
 
-#include "linking/frame_record.h"
 #include "linking/kludge_value.h"
-#include "linking/link_area.h"
 #include "linking/link_buffer.h"
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
 #include "linking/radix_sort.h"
 #include "linking/reply_tree.h"
-#include "linking/squish_fields.h"
-#include "linking/squish_kludges.h"
+#include "linking/squish/frame_record.h"
+#include "linking/squish/squish_fields.h"
+#include "linking/squish/squish_kludges.h"
 #include "linking/subject_key.h"
 #include "linking/tree_layout.h"
 #include "platform/os.h"
@@ -45,7 +44,7 @@ struct TreeContext {
   std::uint32_t n;
   Layout l;
   unsigned key_room;
-  TreeOutcome outcome;
+  SquishTreeOutcome outcome;
   const std::uint8_t* bad_record;
   std::uint32_t changed;
 };
@@ -80,11 +79,11 @@ void ReadTreeFrames(void* context) {
       case FrameRead::kRead:
         break;
       case FrameRead::kBadFrame:
-        c->outcome = TreeOutcome::kBadFrame;
+        c->outcome = SquishTreeOutcome::kBadFrame;
         c->bad_record = record;
         return;
       case FrameRead::kOutsideFile:
-        c->outcome = TreeOutcome::kReadFault;
+        c->outcome = SquishTreeOutcome::kReadFault;
         return;
     }
     const std::uint8_t* frame = c->data + offset;
@@ -107,7 +106,7 @@ void ReadTreeFrames(void* context) {
     KludgeValueHashes(c->data + reply.offset, reply.length, &k.reply_hash,
                       &k.reply_check);
   }
-  c->outcome = TreeOutcome::kLinked;
+  c->outcome = SquishTreeOutcome::kLinked;
 }
 
 void WriteTreeLinks(void* context) {
@@ -119,7 +118,7 @@ void WriteTreeLinks(void* context) {
   std::uint32_t changed = 0;
   const std::uint8_t* record = l.records;
   for (std::uint32_t i = 0; i < c->n; ++i, record += stride) {
-    std::uint8_t* frame = c->data + RecFrameOffset(record);
+    std::uint8_t* frame = c->data + RecPosition(record);
     const std::uint32_t p = l.position[i];
     const std::uint32_t reply_to = NumberAt(l, l.parent[p]);
     std::uint32_t child = l.first_child[p];
@@ -146,22 +145,23 @@ void WriteTreeLinks(void* context) {
 
 }  // namespace
 
-TreeOutcome LinkTree(std::uint8_t* data, std::size_t size, std::uint32_t n,
-                     std::uint8_t* block, std::uint32_t* changed,
-                     const std::uint8_t** bad_record) {
+SquishTreeOutcome LinkSquishTree(std::uint8_t* data, std::size_t size,
+                                 std::uint32_t n, std::uint8_t* block,
+                                 std::uint32_t* changed,
+                                 const std::uint8_t** bad_record) {
   TreeContext c = {data,
                    size,
                    n,
                    LayOutTree<KludgeRecord>(block, n),
                    LinkKeyRoom(),
-                   TreeOutcome::kReadFault,
+                   SquishTreeOutcome::kReadFault,
                    nullptr,
                    0};
   const Layout& l = c.l;
   if (g_os.guard_memory_faults(ReadTreeFrames, &c) != GuardResult::kOk) {
-    return TreeOutcome::kReadFault;
+    return SquishTreeOutcome::kReadFault;
   }
-  if (c.outcome != TreeOutcome::kLinked) {
+  if (c.outcome != SquishTreeOutcome::kLinked) {
     *bad_record = c.bad_record;
     return c.outcome;
   }
@@ -172,12 +172,12 @@ TreeOutcome LinkTree(std::uint8_t* data, std::size_t size, std::uint32_t n,
   SortByHigh32(l.entries, n, static_cast<std::uint64_t*>(l.work));
   FillByPosition(l, n);
 
-  if (!BuildTreeGuarded(l, n)) return TreeOutcome::kReadFault;
+  if (!BuildTreeGuarded(l, n)) return SquishTreeOutcome::kReadFault;
   if (g_os.guard_memory_faults(WriteTreeLinks, &c) != GuardResult::kOk) {
-    return TreeOutcome::kWriteFault;
+    return SquishTreeOutcome::kWriteFault;
   }
   *changed = c.changed;
-  return TreeOutcome::kLinked;
+  return SquishTreeOutcome::kLinked;
 }
 
 }  // namespace skeindo

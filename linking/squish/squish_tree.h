@@ -1,4 +1,4 @@
-// Linking one Squish area as reply trees (option -m): the steps LinkArea
+// Linking one Squish area as reply trees (option -m): the steps LinkSquishArea
 // takes in place of the subject chains once the index is in frame-offset
 // order.
 //
@@ -14,19 +14,17 @@
 // written. Reply slots that lie past the end of the file are neither read nor
 // written.
 //
-// Memory: the link buffer with kTreeBytesPerMessage more bytes per record.
-#ifndef SKEINDO_LINKING_LINK_TREE_H_
-#define SKEINDO_LINKING_LINK_TREE_H_
+// Memory: the link buffer with kTreeBytesPerMessage more bytes per record
+// (tree_layout.h).
+#ifndef SKEINDO_LINKING_SQUISH_SQUISH_TREE_H_
+#define SKEINDO_LINKING_SQUISH_SQUISH_TREE_H_
 
 #include <cstddef>
 #include <cstdint>
 
 namespace skeindo {
 
-// Room per message beyond its record and entry.
-constexpr std::size_t kTreeBytesPerMessage = 112;
-
-enum class TreeOutcome {
+enum class SquishTreeOutcome {
   kLinked,      // *changed is set
   kReadFault,   // a frame outside the file, or a fault while reading
   kBadFrame,    // *bad_record is the first record with a bad frame id
@@ -37,10 +35,11 @@ enum class TreeOutcome {
 // frame-offset order) begin the link buffer `block`, which has room for n
 // records with kTreeBytesPerMessage extra bytes each. The reading and writing
 // run under the memory-fault guard.
-TreeOutcome LinkTree(std::uint8_t* data, std::size_t size, std::uint32_t n,
-                     std::uint8_t* block, std::uint32_t* changed,
-                     const std::uint8_t** bad_record);
+SquishTreeOutcome LinkSquishTree(std::uint8_t* data, std::size_t size,
+                                 std::uint32_t n, std::uint8_t* block,
+                                 std::uint32_t* changed,
+                                 const std::uint8_t** bad_record);
 
 }  // namespace skeindo
 
-#endif  // SKEINDO_LINKING_LINK_TREE_H_
+#endif  // SKEINDO_LINKING_SQUISH_SQUISH_TREE_H_

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "config/area_table.h"
-#include "linking/link_area.h"
+#include "linking/link_buffer.h"
+#include "linking/squish/squish_area.h"
 #include "linking/subject_key.h"
 #include "platform/settings.h"
 #include "tests/support/test_support.h"

@@ -24,10 +24,10 @@
 #include <utility>
 #include <vector>
 
-#include "linking/jam_area.h"
-#include "linking/jam_fields.h"
-#include "linking/link_area.h"
+#include "linking/jam/jam_area.h"
+#include "linking/jam/jam_fields.h"
 #include "linking/link_buffer.h"
+#include "linking/squish/squish_area.h"
 #include "linking/subject_key.h"
 #include "platform/file_handle.h"
 #include "platform/os.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "linking/kludge_value.h"
-#include "linking/squish_kludges.h"
+#include "linking/squish/squish_kludges.h"
 #include "tests/fuzz/memory_files.h"
 #include "tools/tree_rule.h"
 

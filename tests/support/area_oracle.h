@@ -1,7 +1,7 @@
 // What linking one area must do, worked out from the area's two files by the
 // plain rules (plain_subject_key.h for the keys, a map of sorted umsgids for
 // the chains), independently of the linking code. Used by the fuzz targets
-// and the reliability tests to judge LinkArea and whole runs.
+// and the reliability tests to judge LinkSquishArea and whole runs.
 #ifndef SKEINDO_TESTS_SUPPORT_AREA_ORACLE_H_
 #define SKEINDO_TESTS_SUPPORT_AREA_ORACLE_H_
 
@@ -39,8 +39,8 @@ struct AreaPrediction {
   std::uint32_t changed = 0;
 };
 
-// Predicts LinkArea on `data` (the whole data file, at least 1 byte) with the
-// index file `index` (its whole content; the caller handles a missing one).
+// Predicts LinkSquishArea on `data` (the whole data file, at least 1 byte) with
+// the index file `index` (its whole content; the caller handles a missing one).
 // memory_ok tells whether a link buffer for the area's messages can be had.
 AreaPrediction PredictLinkArea(const std::string& data, const std::string& index,
                                unsigned link_length, bool fold_russian,

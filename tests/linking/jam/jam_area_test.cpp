@@ -1,7 +1,7 @@
 // LinkJamArea on small JAM areas, each showing one rule or one kind of
 // damage; the header file lies in an exact-size memory block, the index in a
 // temporary folder.
-#include "linking/jam_area.h"
+#include "linking/jam/jam_area.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "linking/link_area.h"
 #include "linking/link_buffer.h"
+#include "linking/squish/squish_area.h"
 #include "linking/subject_key.h"
 #include "platform/file_handle.h"
 #include "platform/os.h"
 #include "platform/settings.h"
-#include "tests/linking/jam_image.h"
+#include "tests/linking/jam/jam_image.h"
 #include "tests/support/test_support.h"
 
 namespace skeindo {

@@ -1,6 +1,6 @@
 // A JAM header file that another process shortens after it was mapped:
 // touching the lost pages raises a memory fault, which LinkJamArea reports by
-// phase, as LinkArea does for a Squish data file.
+// phase, as LinkSquishArea does for a Squish data file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,8 +8,9 @@
 #include <system_error>
 #include <vector>
 
-#include "linking/jam_area.h"
-#include "linking/link_area.h"
+#include "linking/jam/jam_area.h"
+#include "linking/link_buffer.h"
+#include "linking/squish/squish_area.h"
 #include "linking/subject_key.h"
 #include "platform/file_handle.h"
 #include "platform/open_with_retry.h"

@@ -1,8 +1,8 @@
 // Small JAM areas built byte by byte in memory, for tests that show one rule
 // or one kind of damage: every field is put where the format says, so a test
 // can break any one of them.
-#ifndef SKEINDO_TESTS_LINKING_JAM_IMAGE_H_
-#define SKEINDO_TESTS_LINKING_JAM_IMAGE_H_
+#ifndef SKEINDO_TESTS_LINKING_JAM_JAM_IMAGE_H_
+#define SKEINDO_TESTS_LINKING_JAM_JAM_IMAGE_H_
 
 #include <cstdint>
 #include <string>
@@ -110,4 +110,4 @@ inline JamTestImage BuildJamImage(const std::vector<JamTestMessage>& messages,
 }  // namespace test
 }  // namespace skeindo
 
-#endif  // SKEINDO_TESTS_LINKING_JAM_IMAGE_H_
+#endif  // SKEINDO_TESTS_LINKING_JAM_JAM_IMAGE_H_

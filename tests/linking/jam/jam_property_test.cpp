@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "linking/jam_area.h"
-#include "linking/link_area.h"
+#include "linking/jam/jam_area.h"
+#include "linking/link_buffer.h"
+#include "linking/squish/squish_area.h"
 #include "linking/subject_key.h"
 #include "platform/file_handle.h"
 #include "platform/settings.h"
@@ -129,7 +130,7 @@ TEST_F(JamPropertyTest, SameMessagesGetTheSameThreadsInBothFormats) {
     std::uint32_t changed = 0, total = 0, jam_changed = 0, jam_total = 0;
     {
       FileHandle index;
-      ASSERT_TRUE(LinkArea(
+      ASSERT_TRUE(LinkSquishArea(
           "AREA", reinterpret_cast<std::uint8_t*>(&squish.data[0]),
           squish.data.size(), squish_index.c_str(), &index, &changed, &total));
     }

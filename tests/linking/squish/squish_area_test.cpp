@@ -1,4 +1,4 @@
-#include "linking/link_area.h"
+#include "linking/squish/squish_area.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "linking/link_buffer.h"
 #include "platform/settings.h"
-#include "tests/linking/link_fixture.h"
+#include "tests/linking/squish/squish_fixture.h"
 
 namespace skeindo {
 namespace test {

@@ -1,5 +1,5 @@
 // A data file that another process shortens after it was mapped: touching
-// the lost pages raises a memory fault, which LinkArea reports by phase.
+// the lost pages raises a memory fault, which LinkSquishArea reports by phase.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "linking/link_area.h"
+#include "linking/link_buffer.h"
+#include "linking/squish/squish_area.h"
 #include "linking/subject_key.h"
 #include "platform/file_handle.h"
 #include "platform/open_with_retry.h"
@@ -51,8 +52,8 @@ class LinkFaultTest : public ::testing::Test {
   bool Link(MappedFile* data) {
     FileHandle index;
     const std::string index_path = base_ + ".SQI";
-    return LinkArea("AREA", data->data(), data->length, index_path.c_str(),
-                    &index, &changed_, &total_);
+    return LinkSquishArea("AREA", data->data(), data->length,
+                          index_path.c_str(), &index, &changed_, &total_);
   }
 
   OsFixture os_;
@@ -105,8 +106,8 @@ TEST_F(LinkFaultTest, FaultingFirstPageIsAReadFault) {
   auto* data = const_cast<std::uint8_t*>(page.address());
   FileHandle index;
   const std::string index_path = base_ + ".SQI";
-  EXPECT_FALSE(LinkArea("AREA", data, 4096, index_path.c_str(), &index,
-                        &changed_, &total_));
+  EXPECT_FALSE(LinkSquishArea("AREA", data, 4096, index_path.c_str(), &index,
+                              &changed_, &total_));
   EXPECT_EQ(OsFixture::console(),
             "\r! Error reading AREA. Area is possibly damaged\n");
 }

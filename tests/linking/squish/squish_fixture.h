@@ -1,8 +1,8 @@
 // A small fixture for linking tests: an area made by the generator library,
 // its data file held in an exact-size memory block (so the sanitizer sees
 // any access outside it) and its index written to a temporary folder.
-#ifndef SKEINDO_TESTS_LINKING_LINK_FIXTURE_H_
-#define SKEINDO_TESTS_LINKING_LINK_FIXTURE_H_
+#ifndef SKEINDO_TESTS_LINKING_SQUISH_SQUISH_FIXTURE_H_
+#define SKEINDO_TESTS_LINKING_SQUISH_SQUISH_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "linking/link_area.h"
+#include "linking/link_buffer.h"
+#include "linking/squish/squish_area.h"
 #include "linking/subject_key.h"
 #include "platform/file_handle.h"
 #include "platform/settings.h"
+#include "tests/support/squish_messages.h"
 #include "tests/support/test_support.h"
 #include "tools/squish_format.h"
-#include "tests/support/squish_messages.h"
 #include "tools/squish_writer.h"
 
 namespace skeindo {
@@ -50,8 +51,8 @@ class LinkFixture : public ::testing::Test {
   bool Link() {
     OsFixture::console().clear();
     FileHandle index_file;
-    return LinkArea("AREA", data_.data(), data_.size(), index_path_.c_str(),
-                    &index_file, &changed_, &total_);
+    return LinkSquishArea("AREA", data_.data(), data_.size(),
+                          index_path_.c_str(), &index_file, &changed_, &total_);
   }
 
   // The links of the frame at `offset`.
@@ -79,4 +80,4 @@ class LinkFixture : public ::testing::Test {
 }  // namespace test
 }  // namespace skeindo
 
-#endif  // SKEINDO_TESTS_LINKING_LINK_FIXTURE_H_
+#endif  // SKEINDO_TESTS_LINKING_SQUISH_SQUISH_FIXTURE_H_

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "linking/link_area.h"
+#include "linking/link_buffer.h"
+#include "linking/squish/squish_area.h"
 #include "linking/subject_key.h"
-#include "tests/linking/link_fixture.h"
+#include "tests/linking/squish/squish_fixture.h"
 #include "tools/random_area.h"
 
 namespace skeindo {

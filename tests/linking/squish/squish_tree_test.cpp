@@ -1,5 +1,5 @@
-// LinkArea with reply trees (-m) on small areas, each showing one rule, and
-// on random areas against the rule worked out plainly (tools/tree_rule.h).
+// LinkSquishArea with reply trees (-m) on small areas, each showing one rule,
+// and on random areas against the rule worked out plainly (tools/tree_rule.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "linking/link_area.h"
 #include "linking/link_buffer.h"
+#include "linking/squish/squish_area.h"
 #include "platform/settings.h"
-#include "tests/linking/link_fixture.h"
+#include "tests/linking/squish/squish_fixture.h"
 #include "tools/random_area.h"
 #include "tools/tree_rule.h"
 

@@ -1,4 +1,4 @@
-// LinkArea against the chain rule worked out independently (tools/
+// LinkSquishArea against the chain rule worked out independently (tools/
 // chain_rule.h), on generated areas large enough to take every path of the
 // sorts: bucketed frame-offset order, long runs of equal keys, all record
 // strides, and distinct keys whose hashes collide.
@@ -11,10 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "linking/link_area.h"
+#include "linking/link_buffer.h"
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
-#include "tests/linking/link_fixture.h"
+#include "linking/squish/squish_area.h"
+#include "tests/linking/squish/squish_fixture.h"
 #include "tools/chain_rule.h"
 #include "tools/random_area.h"
 

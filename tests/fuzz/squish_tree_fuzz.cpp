@@ -1,6 +1,6 @@
-// LinkArea with reply trees (-m) on arbitrary (data file, index file) pairs,
-// the data file a heap block of exactly its size, the index file served from
-// memory. For every input:
+// LinkSquishArea with reply trees (-m) on arbitrary (data file, index file)
+// pairs, the data file a heap block of exactly its size, the index file served
+// from memory. For every input:
 //
 // - no crash, no sanitizer report, every handle closed;
 // - the result is the one subject linking gets on the same input (the
@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "linking/link_area.h"
 #include "linking/link_buffer.h"
-#include "linking/link_tree.h"
+#include "linking/squish/squish_area.h"
+#include "linking/squish/squish_tree.h"
 #include "linking/subject_key.h"
 #include "platform/file_handle.h"
 #include "platform/os.h"
@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
 
   skeindo::test::AreaPrediction want = skeindo::test::PredictLinkArea(
       original, index, static_cast<unsigned>(link_length), fold, true);
-  const std::size_t per_record = skeindo::LinkRecordSize + 8 +
-                                 skeindo::kTreeBytesPerMessage;
+  const std::size_t per_record =
+      skeindo::LinkRecordSize + 8 + skeindo::kTreeBytesPerMessage;
   if (want.total > 0 &&
       std::size_t{std::max(static_cast<std::uint32_t>(want.total),
                            skeindo::kMinLinkBufferCapacity)} *
@@ -103,12 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
   bool ok;
   {
     skeindo::FileHandle index_file;
-    ok = skeindo::LinkArea("AREA", reinterpret_cast<std::uint8_t*>(&data[0]),
-                           data.size(), "AREA.SQI", &index_file, &changed,
-                           &total);
+    ok = skeindo::LinkSquishArea(
+        "AREA", reinterpret_cast<std::uint8_t*>(&data[0]), data.size(),
+        "AREA.SQI", &index_file, &changed, &total);
   }
   Check(skeindo::fuzz::OpenHandles() == 0, "a handle left open");
-  Check(total == static_cast<std::uint32_t>(want.total), "total is not the count");
+  Check(total == static_cast<std::uint32_t>(want.total),
+        "total is not the count");
   Check(ok == (want.outcome == AreaOutcome::kLinked),
         "result differs from subject linking");
   if (!ok) {

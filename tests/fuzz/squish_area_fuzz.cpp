@@ -1,6 +1,6 @@
-// LinkArea on arbitrary (data file, index file) pairs. The data file is a heap
-// block of exactly its size, as the mapping would give it; the index file is
-// served from memory through the OS table (it may be missing, held busy past
+// LinkSquishArea on arbitrary (data file, index file) pairs. The data file is a
+// heap block of exactly its size, as the mapping would give it; the index file
+// is served from memory through the OS table (it may be missing, held busy past
 // the retries, cut short or end in a read error). Judged against the plain
 // rules of tests/support/area_oracle.cpp, for every input:
 //
@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "linking/link_area.h"
 #include "linking/link_buffer.h"
+#include "linking/squish/squish_area.h"
 #include "linking/subject_key.h"
 #include "platform/file_handle.h"
 #include "platform/os.h"
@@ -66,9 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
   const bool fold = (flags & 8) != 0;
   std::size_t data_size = input[1] | (std::size_t{input[2]} << 8);
   data_size = std::min(data_size, size - 3);
-  // A data file of length zero cannot be mapped and never reaches LinkArea.
+  // A data file of length zero cannot be mapped and never reaches
+  // LinkSquishArea.
   if (data_size == 0) return 0;
-  const std::string original(reinterpret_cast<const char*>(input + 3), data_size);
+  const std::string original(reinterpret_cast<const char*>(input + 3),
+                             data_size);
   const std::string index(reinterpret_cast<const char*>(input + 3 + data_size),
                           size - 3 - data_size);
   const bool index_missing = (flags & 32) != 0;
@@ -108,13 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
   bool ok;
   {
     skeindo::FileHandle index_file;
-    ok = skeindo::LinkArea("AREA", reinterpret_cast<std::uint8_t*>(&data[0]),
-                           data.size(), "AREA.SQI", &index_file, &changed,
-                           &total);
+    ok = skeindo::LinkSquishArea(
+        "AREA", reinterpret_cast<std::uint8_t*>(&data[0]), data.size(),
+        "AREA.SQI", &index_file, &changed, &total);
     if (ok) Check(!index_file.IsOpen(), "index left open after success");
   }
   Check(skeindo::fuzz::OpenHandles() == 0, "a handle left open");
-  Check(total == static_cast<std::uint32_t>(want.total), "total is not the count");
+  Check(total == static_cast<std::uint32_t>(want.total),
+        "total is not the count");
   Check(ok == (want.outcome == AreaOutcome::kLinked),
         "result differs from what the input calls for");
   if (want.total <= 0) {

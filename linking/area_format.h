@@ -1,0 +1,67 @@
+// The contract between a message-base format and the linking core.
+//
+// The core (this folder) knows no file format: it makes subject keys,
+// builds chains and reply trees, and owns the link buffer. Each format is a
+// room of its own (linking/squish/, linking/jam/, ...) that reads its files,
+// hands the core one working record per message, and writes back what the
+// core decides. The core never includes a room and rooms never include each
+// other; the driver reaches a room only through its *_area.h, whose entry
+// point is Link<Format>Area.
+//
+// What a room does to link one area of n messages:
+//
+//  1. Memory. ReserveLinkBuffer(n) for subject chains, or
+//     ReserveLinkBuffer(n, kTreeBytesPerMessage) for reply trees
+//     (link_buffer.h, tree_layout.h). Out of memory abandons the area.
+//  2. Entries. It fills the n 8-byte entries at the front of the block with
+//     (position << 32 | order number), sorted ascending
+//     (OrderByFilePosition, entry_sort.h). The position is where the
+//     message's link fields lie in the file the room writes (Squish: the
+//     frame offset in the data file; JAM: the header offset in the header
+//     file); the order number is the value a link to the message holds and
+//     the order of a chain (Squish: umsgid; JAM: base number + index
+//     position). Number 0 means "no message" in every link.
+//  3. Records. Front to back in entry order it fills record i (link_record.h):
+//     Position, Number, OldReplyTo and OldFirstReply (the two link values
+//     the chain write-back compares with), KeyLength and Key from
+//     MakeSubjectKey(subject, ..., LinkKeyRoom()) (subject_key.h), and turns
+//     entry i into KeyEntry(HashRecordKey(record), i) (link_chain.h). A
+//     message the room leaves out (deleted, unreadable) gets no record.
+//     Damage that makes the area untrustworthy is handed back as AreaDamage
+//     (area_damage.h) before anything is written, for the caller's retry.
+//     Reply trees: in the same pass the room fills the message's 32-byte
+//     kludge record (tree_layout.h): the MSGID and REPLY values hashed by
+//     KludgeValueHashes (kludge_value.h; 0 when absent), and eight bytes of
+//     its own (Squish keeps which reply slots lie in the file).
+//  4. The core. Subject chains: SortByKeyHash, then ChainRecords stores in
+//     each record NewReplyTo (the previous message of its chain, 0 for the
+//     first) and NewFirstReply (the next, 0 for the last). Reply trees:
+//     PrepareNumberOrder, SortByHigh32 (radix_sort.h), FillByPosition and
+//     BuildTreeGuarded give, by position in number order, parent,
+//     first_child and next_sibling (kNoMessage for none; NumberAt turns a
+//     position into the link value; TreeLayout::position maps a record to
+//     its position).
+//  5. Write-back. Front to back through its file, the room writes only the
+//     link fields whose new value differs from the value it read, nothing
+//     else in any file, and nothing at all in a dry run (g_settings.DryRun);
+//     it counts the messages with at least one differing field. Which of its
+//     fields hold the links is the room's own business (Squish: ReplyTo and
+//     nine Replies slots; JAM: ReplyTo, Reply1st, ReplyNext), as is what it
+//     does with a tree's children beyond its slots.
+//
+// Reading and writing a mapped file go through g_os.guard_memory_faults
+// (another program may cut the file short): the guarded functions hold
+// nothing that needs destruction and leave their outcome in their context.
+// Every field is read and written through little_endian.h, every offset
+// checked with FitsInFile (file_range.h) before it is touched.
+#ifndef SKEINDO_LINKING_AREA_FORMAT_H_
+#define SKEINDO_LINKING_AREA_FORMAT_H_
+
+#include "linking/area_damage.h"
+#include "linking/entry_sort.h"
+#include "linking/link_buffer.h"
+#include "linking/link_chain.h"
+#include "linking/link_record.h"
+#include "linking/subject_key.h"
+
+#endif  // SKEINDO_LINKING_AREA_FORMAT_H_
