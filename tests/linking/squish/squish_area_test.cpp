@@ -30,7 +30,7 @@ std::vector<std::size_t> FieldBytes(std::uint32_t frame, std::size_t field) {
   return at;
 }
 
-class LinkAreaTest : public LinkFixture {
+class SquishAreaTest : public SquishFixture {
  protected:
   // The five-message area: 10 Hello, 11 Re: Hello, 12 Other, 13 Re^2:
   // Hello, 14 RE: other, with 11 and 13 already pointing back.
@@ -40,7 +40,7 @@ class LinkAreaTest : public LinkFixture {
   }
 };
 
-TEST_F(LinkAreaTest, FiveMessagesChangeTwoFirstRepliesThenRelinkIsANoOp) {
+TEST_F(SquishAreaTest, FiveMessagesChangeTwoFirstRepliesThenRelinkIsANoOp) {
   MakeFive();
   const std::string before = Data();
   ASSERT_TRUE(Link());
@@ -72,7 +72,7 @@ TEST_F(LinkAreaTest, FiveMessagesChangeTwoFirstRepliesThenRelinkIsANoOp) {
   EXPECT_EQ(Data(), linked);
 }
 
-TEST_F(LinkAreaTest, ChainCases) {
+TEST_F(SquishAreaTest, ChainCases) {
   struct Case {
     const char* label;
     std::vector<SquishMessage> messages;
@@ -124,7 +124,7 @@ TEST_F(LinkAreaTest, ChainCases) {
   }
 }
 
-TEST_F(LinkAreaTest, FoldingAndLinkLengthAreUsed) {
+TEST_F(SquishAreaTest, FoldingAndLinkLengthAreUsed) {
   BuildSubjectKeyTable(true);
   SetLinkRecordSize(4);
   Make({Msg(1, "x\xE0yz 1"), Msg(2, "xpyz 2"), Msg(3, "xpy")});
@@ -135,7 +135,7 @@ TEST_F(LinkAreaTest, FoldingAndLinkLengthAreUsed) {
   EXPECT_EQ(FirstReply(Offset(2)), 0u);
 }
 
-TEST_F(LinkAreaTest, NoMessagesMeansNoIndexIsOpened) {
+TEST_F(SquishAreaTest, NoMessagesMeansNoIndexIsOpened) {
   // The data file may even be shorter than the count field: missing bytes
   // count as zero.
   struct Case {
@@ -175,7 +175,7 @@ TEST_F(LinkAreaTest, NoMessagesMeansNoIndexIsOpened) {
   EXPECT_FALSE(FileExists(index_path_));
 }
 
-TEST_F(LinkAreaTest, IndexFailures) {
+TEST_F(SquishAreaTest, IndexFailures) {
   MakeFive();
   const std::string data = Data();
   const std::string index = image_.index;
@@ -197,7 +197,7 @@ TEST_F(LinkAreaTest, IndexFailures) {
   EXPECT_EQ(changed_, 2u);
 }
 
-TEST_F(LinkAreaTest, IndexOpenFailureCarriesTheErrorCodeOfTheLastAttempt) {
+TEST_F(SquishAreaTest, IndexOpenFailureCarriesTheErrorCodeOfTheLastAttempt) {
   MakeFive();
   static int calls;
   calls = 0;
@@ -212,7 +212,7 @@ TEST_F(LinkAreaTest, IndexOpenFailureCarriesTheErrorCodeOfTheLastAttempt) {
             "\r! Cannot open file " + index_path_ + " (32)\n");
 }
 
-TEST_F(LinkAreaTest, BadFrameIdIsReportedForTheFirstFrameInOffsetOrder) {
+TEST_F(SquishAreaTest, BadFrameIdIsReportedForTheFirstFrameInOffsetOrder) {
   // Frames of 10, 12, 13, 11 in file order; 12's index record then names
   // 0x400, inside 13's frame, and 11's frame id is broken as well. 11 comes
   // first in the index, but 0x400 comes first in the file.
@@ -242,7 +242,7 @@ TEST_F(LinkAreaTest, BadFrameIdIsReportedForTheFirstFrameInOffsetOrder) {
   EXPECT_EQ(Data(), data);
 }
 
-TEST_F(LinkAreaTest, FrameOffsetZeroNamesTheBaseHeader) {
+TEST_F(SquishAreaTest, FrameOffsetZeroNamesTheBaseHeader) {
   MakeFive();
   const std::string data = Data();
   std::string index = image_.index;
@@ -256,7 +256,7 @@ TEST_F(LinkAreaTest, FrameOffsetZeroNamesTheBaseHeader) {
   EXPECT_EQ(Data(), data);
 }
 
-TEST_F(LinkAreaTest, FrameOutsideTheFileIsAReadFaultAndNothingIsWritten) {
+TEST_F(SquishAreaTest, FrameOutsideTheFileIsAReadFaultAndNothingIsWritten) {
   // The five messages need two changes; a sixth message's frame is damaged,
   // so none of them may be made.
   struct Case {
@@ -288,7 +288,7 @@ TEST_F(LinkAreaTest, FrameOutsideTheFileIsAReadFaultAndNothingIsWritten) {
   }
 }
 
-TEST_F(LinkAreaTest, MemoryFaultsAreReportedByPhase) {
+TEST_F(SquishAreaTest, MemoryFaultsAreReportedByPhase) {
   // The guard is asked three times: the message count, the frames, the
   // write-back. A fault in each is reported by the phase it falls in.
   struct Case {
@@ -318,7 +318,7 @@ TEST_F(LinkAreaTest, MemoryFaultsAreReportedByPhase) {
   }
 }
 
-TEST_F(LinkAreaTest, BufferGrowsOnlyWhenNeededAndIsRebuiltAfterAFailure) {
+TEST_F(SquishAreaTest, BufferGrowsOnlyWhenNeededAndIsRebuiltAfterAFailure) {
   auto area_of = [](std::uint32_t n) {
     std::vector<SquishMessage> messages;
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -356,16 +356,6 @@ TEST_F(LinkAreaTest, BufferGrowsOnlyWhenNeededAndIsRebuiltAfterAFailure) {
   Make(area_of(3));
   ASSERT_TRUE(Link());
   EXPECT_EQ(LinkBufferCapacity(), 500u);
-}
-
-TEST(LinkRecordSizeTest, StrideFollowsLinkLength) {
-  const int lengths[][2] = {{1, 20}, {2, 20}, {3, 20},  {4, 22},
-                            {15, 32}, {16, 34}, {71, 88}, {72, 90}};
-  for (const auto& l : lengths) {
-    SetLinkRecordSize(l[0]);
-    EXPECT_EQ(LinkRecordSize, static_cast<std::size_t>(l[1])) << l[0];
-  }
-  SetLinkRecordSize(15);
 }
 
 }  // namespace

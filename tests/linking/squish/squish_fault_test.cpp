@@ -20,9 +20,9 @@ namespace skeindo {
 namespace test {
 namespace {
 
-class LinkFaultTest : public ::testing::Test {
+class SquishFaultTest : public ::testing::Test {
  protected:
-  LinkFaultTest() {
+  SquishFaultTest() {
     BuildSubjectKeyTable(false);
     SetLinkRecordSize(15);
     base_ = dir_.Join("AREA");
@@ -39,7 +39,7 @@ class LinkFaultTest : public ::testing::Test {
     EXPECT_TRUE(WriteSquishArea(base_, messages, layout, nullptr, &error))
         << error;
   }
-  ~LinkFaultTest() override { ReleaseLinkBuffer(); }
+  ~SquishFaultTest() override { ReleaseLinkBuffer(); }
 
   // Shortens the data file to one page; false when the platform does not
   // let a mapped file shrink.
@@ -63,9 +63,9 @@ class LinkFaultTest : public ::testing::Test {
   std::uint32_t changed_ = 0, total_ = 0;
 };
 
-std::string LinkFaultTest::data_path_;
+std::string SquishFaultTest::data_path_;
 
-TEST_F(LinkFaultTest, FileShrunkBeforeReadingIsAReadFault) {
+TEST_F(SquishFaultTest, FileShrunkBeforeReadingIsAReadFault) {
   data_path_ = base_ + ".SQD";
   MappedFile data;
   ASSERT_EQ(OpenWithRetry(data_path_.c_str(), FileAccess::kReadWrite, &data),
@@ -78,7 +78,7 @@ TEST_F(LinkFaultTest, FileShrunkBeforeReadingIsAReadFault) {
             "\r! Error reading AREA. Area is possibly damaged\n");
 }
 
-TEST_F(LinkFaultTest, FileShrunkBeforeWritingIsAnUpdateFault) {
+TEST_F(SquishFaultTest, FileShrunkBeforeWritingIsAnUpdateFault) {
   data_path_ = base_ + ".SQD";
   MappedFile data;
   ASSERT_EQ(OpenWithRetry(data_path_.c_str(), FileAccess::kReadWrite, &data),
@@ -101,7 +101,7 @@ TEST_F(LinkFaultTest, FileShrunkBeforeWritingIsAnUpdateFault) {
 
 // The same guard on every platform: a data range whose first page faults
 // when touched (the message count is read there).
-TEST_F(LinkFaultTest, FaultingFirstPageIsAReadFault) {
+TEST_F(SquishFaultTest, FaultingFirstPageIsAReadFault) {
   FaultingPage page;
   auto* data = const_cast<std::uint8_t*>(page.address());
   FileHandle index;

@@ -23,14 +23,14 @@
 namespace skeindo {
 namespace test {
 
-class LinkFixture : public ::testing::Test {
+class SquishFixture : public ::testing::Test {
  protected:
-  LinkFixture() {
+  SquishFixture() {
     BuildSubjectKeyTable(false);
     SetLinkRecordSize(15);
     index_path_ = dir_.Join("AREA.SQI");
   }
-  ~LinkFixture() override { ReleaseLinkBuffer(); }
+  ~SquishFixture() override { ReleaseLinkBuffer(); }
 
   // Builds the area; the data stays in memory, the index goes to its file.
   void Make(const std::vector<SquishMessage>& messages,

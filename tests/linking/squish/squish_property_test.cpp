@@ -100,9 +100,9 @@ TEST(ReferenceKeyTest, AgreesWithAFewKnownKeys) {
   EXPECT_EQ(ReferenceKey("Re: \xE0\xE0\xE3 \xE3", 15, true), "\xE0py y");
 }
 
-class LinkPropertyTest : public LinkFixture {};
+class SquishPropertyTest : public SquishFixture {};
 
-TEST_F(LinkPropertyTest, RandomAreasFollowTheChainRule) {
+TEST_F(SquishPropertyTest, RandomAreasFollowTheChainRule) {
   std::mt19937 random(20261216);
   const unsigned kLengths[] = {1, 2, 3, 4, 6, 15, 16, 40, 72};
   for (int round = 0; round < 150; ++round) {

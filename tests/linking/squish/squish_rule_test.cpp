@@ -23,7 +23,7 @@ namespace skeindo {
 namespace test {
 namespace {
 
-class LinkRuleTest : public LinkFixture {
+class SquishRuleTest : public SquishFixture {
  protected:
   // Links the area made by Make() with the given settings and checks the
   // data file and the changed count against the chain rule, then that a
@@ -55,7 +55,7 @@ class LinkRuleTest : public LinkFixture {
   }
 };
 
-TEST_F(LinkRuleTest, GeneratedAreasFollowTheChainRule) {
+TEST_F(SquishRuleTest, GeneratedAreasFollowTheChainRule) {
   struct Case {
     const char* label;
     std::uint32_t messages;
@@ -111,7 +111,7 @@ std::pair<std::string, std::string> CollidingKeys() {
   }
 }
 
-TEST_F(LinkRuleTest, DistinctKeysWithEqualHashesStayApart) {
+TEST_F(SquishRuleTest, DistinctKeysWithEqualHashesStayApart) {
   const auto keys = CollidingKeys();
   ASSERT_NE(keys.first, keys.second);
   // Both subjects interleaved by umsgid, with prefixes and stale links, and
@@ -129,7 +129,7 @@ TEST_F(LinkRuleTest, DistinctKeysWithEqualHashesStayApart) {
   LinkAndCheck(15, false);
 }
 
-TEST_F(LinkRuleTest, BucketedOrderFindsTheFirstBadFrameAndReadsNoFurther) {
+TEST_F(SquishRuleTest, BucketedOrderFindsTheFirstBadFrameAndReadsNoFurther) {
   RandomAreaOptions options;
   options.messages = 5000;
   options.shuffle = true;

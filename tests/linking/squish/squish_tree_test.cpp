@@ -40,9 +40,9 @@ SquishMessage Raw(std::uint32_t umsgid, const std::string& subject,
   return m;
 }
 
-class LinkTreeTest : public LinkFixture {
+class SquishTreeTest : public SquishFixture {
  protected:
-  LinkTreeTest() { g_settings.ReplyTrees = true; }
+  SquishTreeTest() { g_settings.ReplyTrees = true; }
 
   std::uint32_t Slot(std::size_t message, std::size_t slot) const {
     return sq::Get32(data_.data() + Offset(message) + sq::kFrameHeaderSize +
@@ -78,7 +78,7 @@ class LinkTreeTest : public LinkFixture {
   }
 };
 
-TEST_F(LinkTreeTest, Rules) {
+TEST_F(SquishTreeTest, Rules) {
   std::vector<SquishMessage> many;
   many.push_back(K(1, "Poll", "1:1/1 00000001"));
   for (std::uint32_t i = 2; i <= 13; ++i) {
@@ -155,7 +155,7 @@ TEST_F(LinkTreeTest, Rules) {
   }
 }
 
-TEST_F(LinkTreeTest, DryRunCountsAndWritesNothing) {
+TEST_F(SquishTreeTest, DryRunCountsAndWritesNothing) {
   std::vector<SquishMessage> messages = {
       K(1, "A", "2:1/1 1"), K(2, "B", "2:1/1 2", "2:1/1 1"),
       K(3, "C", "2:1/1 3", "2:1/1 1"), K(4, "D", "-")};
@@ -173,7 +173,7 @@ TEST_F(LinkTreeTest, DryRunCountsAndWritesNothing) {
   EXPECT_EQ(Slot(3, 8), 0u);
 }
 
-TEST_F(LinkTreeTest, DamagedControlInformationIsReadWithinBounds) {
+TEST_F(SquishTreeTest, DamagedControlInformationIsReadWithinBounds) {
   // Message 3 answers 1 by its REPLY, the last kludge of its frame; where
   // the REPLY is cut off, 3 falls back to the subject chain under 2.
   std::vector<SquishMessage> messages = {
@@ -217,7 +217,7 @@ TEST_F(LinkTreeTest, DamagedControlInformationIsReadWithinBounds) {
   }
 }
 
-TEST_F(LinkTreeTest, WithoutKludgesEqualsTheSubjectChains) {
+TEST_F(SquishTreeTest, WithoutKludgesEqualsTheSubjectChains) {
   std::mt19937 random(1312);
   for (int round = 0; round < 40; ++round) {
     RandomAreaOptions o;
@@ -251,7 +251,7 @@ TEST_F(LinkTreeTest, WithoutKludgesEqualsTheSubjectChains) {
   }
 }
 
-TEST_F(LinkTreeTest, RandomTreesFollowTheRule) {
+TEST_F(SquishTreeTest, RandomTreesFollowTheRule) {
   std::mt19937 random(20261216);
   const unsigned kLengths[] = {1, 4, 15, 16, 72};
   for (int round = 0; round < 120; ++round) {

@@ -4,10 +4,11 @@
 # sysop installs: the manual pages render without warnings, the Debian package
 # (from a release build in build/release) installs and links an area, and the
 # Windows ZIP (from the Windows build) does the same under Wine
-# (tools/check-packages.sh). Installs what is missing first. With CI=true it
-# also runs each fuzz target for 30 s (tests/fuzz/run-fuzz.sh). Prints the
-# summaries and fails when a build, a test run, a package check or a fuzz
-# target fails.
+# (scripts/check-packages.sh). Installs what is missing first. With CI=true it
+# also runs each fuzz target for 30 s (tests/fuzz/run-fuzz.sh). First it
+# checks the layout of the linking code (scripts/check-layout.sh). Prints the
+# summaries and fails when the layout check, a build, a test run, a package
+# check or a fuzz target fails.
 set -u
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -67,6 +68,13 @@ summary() {
   fi
 }
 
+# The shape of the linking code (scripts/check-layout.sh): the core includes
+# no format room, rooms include no other room.
+echo "== layout"
+layout_out=$(bash scripts/check-layout.sh 2>&1)
+layout_rc=$?
+echo "$layout_out"
+
 # A build that fails counts as one failure.
 native_rc=1
 native_passed=0
@@ -87,12 +95,12 @@ fi
 package_passed=0
 package_failed=0
 package_lines=()
-# package_check LABEL ARGS...: runs tools/check-packages.sh ARGS.
+# package_check LABEL ARGS...: runs scripts/check-packages.sh ARGS.
 package_check() {
   local label=$1 out
   shift
   echo "== packages: $label"
-  if out=$(bash tools/check-packages.sh "$@" 2>&1); then
+  if out=$(bash scripts/check-packages.sh "$@" 2>&1); then
     package_passed=$((package_passed + 1))
     package_lines+=("ok      $label")
   else
@@ -147,6 +155,8 @@ if [ "${CI:-}" = "true" ]; then
   echo "== fuzz summary"
   grep -vE "^== (installing|fuzz: building)" "$top/build/fuzz.log"
 fi
+echo "== layout check"
+echo "$layout_out"
 echo "== package checks"
 printf '%s\n' "${package_lines[@]}"
 echo "native: $native_passed passed, $native_failed failed"
@@ -154,4 +164,4 @@ echo "windows: $windows_passed passed, $windows_failed failed, $windows_skipped 
 echo "packages: $package_passed passed, $package_failed failed"
 echo "total: $((native_passed + windows_passed + package_passed)) passed, $((native_failed + windows_failed + package_failed)) failed, $windows_skipped skipped"
 [ "$native_rc" -eq 0 ] && [ "$windows_rc" -eq 0 ] && [ "$package_failed" -eq 0 ] &&
-  [ "$fuzz_rc" -eq 0 ]
+  [ "$fuzz_rc" -eq 0 ] && [ "$layout_rc" -eq 0 ]

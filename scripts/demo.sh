@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The demo: builds Skeindo, makes demo/ with a HALVERN.CFG and three echo
-# areas (two written from the manifests in tools/demo/, one made up by sqgen),
+# areas (two written from the manifests in scripts/demo/, one made up by sqgen),
 # shows the threads of NET.TALK as the tosser left them, a dry run (-n), the
 # real run, the threads again with notes on what looks odd but is the rule,
 # every area's totals and the log.
@@ -22,8 +22,8 @@ cd demo
 
 # Frames are written in shuffled order, as in a base that has been packed
 # and appended to for years.
-"$bin/sqgen" -x -m "$top/tools/demo/nettalk.manifest" bases/nettalk
-"$bin/sqgen" -x -m "$top/tools/demo/localchat.manifest" bases/localchat
+"$bin/sqgen" -x -m "$top/scripts/demo/nettalk.manifest" bases/nettalk
+"$bin/sqgen" -x -m "$top/scripts/demo/localchat.manifest" bases/localchat
 # A busier area: 400 messages on 40 subjects, 60 % replies, 10 % with stale
 # or bogus links, free frames between the messages.
 "$bin/sqgen" -n 400 -s 5020 -p 40 -r 60 -b 10 -x -g 10 bases/sysop

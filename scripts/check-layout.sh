@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Checks the shape of the linking code with grep, so that it stays as
+# docs/design.md draws it:
+#  - the core (linking/*.h, linking/*.cpp) includes no format room;
+#  - a room (linking/<room>/) includes no other room;
+#  - the driver, the tools and the benchmarks reach a room only through its
+#    *_area.h.
+# Prints every include that breaks a rule and exits 1 when there is one.
+set -u
+cd "$(dirname "$0")/.."
+
+bad=0
+report() {  # report RULE LINES: prints the offending include lines.
+  if [ -n "$2" ]; then
+    echo "layout: $1"
+    printf '%s\n' "$2" | sed 's/^/  /'
+    bad=1
+  fi
+}
+
+rooms=()
+for dir in linking/*/; do
+  rooms+=("$(basename "$dir")")
+done
+
+report "the linking core includes a format room" \
+  "$(grep -HnE '#include "linking/[^/"]+/' linking/*.h linking/*.cpp)"
+
+for room in "${rooms[@]}"; do
+  others=$(grep -HnE '#include "linking/[^/"]+/' -r "linking/$room" |
+           grep -vE "#include \"linking/$room/")
+  report "linking/$room includes another room" "$others"
+done
+
+report "driver, tools or bench reach into a room past its *_area.h" \
+  "$(grep -HnrE '#include "linking/[^/"]+/' driver tools bench |
+     grep -vE '#include "linking/([^/"]+)/\1_area\.h"')"
+
+if [ "$bad" -eq 0 ]; then
+  echo "layout: ${#rooms[@]} format rooms (${rooms[*]}), core and rooms apart"
+fi
+exit "$bad"
