@@ -22,8 +22,8 @@
 
 #include "linking/link_buffer.h"
 #include "linking/squish/squish_area.h"
-#include "linking/squish/squish_tree.h"
 #include "linking/subject_key.h"
+#include "linking/tree_layout.h"
 #include "platform/file_handle.h"
 #include "platform/os.h"
 #include "platform/settings.h"
