@@ -1,6 +1,7 @@
 #include "driver/options.h"
 
 #include <cstring>
+#include <string>
 
 #include "commands/area_command.h"
 #include "config/decimal_value.h"
@@ -80,6 +81,14 @@ void ShowUsageAlone() {
   ShowUsage();
 }
 
+// A long option that cannot be taken: the banner, the message naming it and
+// the usage text.
+void Refuse(const std::string& message) {
+  ShowBanner();
+  ConsolePrintf("%s\n", message.c_str());
+  ShowUsage();
+}
+
 // The value of -c, -f, -k or -s: the rest of the argument after the letter,
 // or, when nothing follows the letter, the next argument unless that one is
 // an option itself (then the value is empty).
@@ -118,7 +127,7 @@ void ShowFurtherOptions() {
       "(-c <config>).\n");
 }
 
-bool ScanOptions(int argc, char** argv, RunOptions* options) {
+ScanOutcome ScanOptions(int argc, char** argv, RunOptions* options) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (!IsOption(arg)) continue;
@@ -128,8 +137,12 @@ bool ScanOptions(int argc, char** argv, RunOptions* options) {
         case LongOption::kHelp:
           ShowUsageAlone();
           ShowFurtherOptions();
-          return false;
+          return ScanOutcome::kShown;
         case LongOption::kFidoConfig:
+          if (value != nullptr && *value == '\0') {
+            Refuse(std::string("! ") + arg + " names no file\n");
+            return ScanOutcome::kRefused;
+          }
           // The file may also be the next argument, as for -c.
           if (value == nullptr && i + 1 < argc && !IsOption(argv[i + 1])) {
             value = argv[++i];
@@ -138,8 +151,8 @@ bool ScanOptions(int argc, char** argv, RunOptions* options) {
           options->fidoconfig_path = value;
           continue;
         case LongOption::kUnknown:
-          ShowUsageAlone();
-          return false;
+          Refuse(std::string("! Unknown option ") + arg + "\n");
+          return ScanOutcome::kRefused;
       }
     }
     switch (arg[1]) {
@@ -189,14 +202,14 @@ bool ScanOptions(int argc, char** argv, RunOptions* options) {
         if (text != nullptr && *text != '\0') {
           options->command_template = TranslateCommandTemplate(text);
         }
-        return true;
+        return ScanOutcome::kRun;
       }
       default:
         ShowUsageAlone();
-        return false;
+        return ScanOutcome::kShown;
     }
   }
-  return true;
+  return ScanOutcome::kRun;
 }
 
 }  // namespace skeindo

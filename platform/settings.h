@@ -16,6 +16,7 @@ struct Settings {
   std::int32_t LogLevel = 8;           // a line of level L is logged if L <= LogLevel
   bool LogLevelShow = false;           // log prefixes carry the level
   bool FirstLogWrite = true;           // no log line written by this run yet
+  bool LogFailed = false;              // the log file could not be opened
   bool LinkBySubject = true;           // default link type
   bool Quiet = false;                  // -q
   bool FoldRussian = false;            // -p

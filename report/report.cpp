@@ -50,6 +50,7 @@ void WriteLog(int level, const char* text, bool with_prefix) {
     char failed[kMaxLogPath + 1];
     std::memcpy(failed, g_settings.LogPath, sizeof failed);
     g_settings.LogPath[0] = '\0';
+    g_settings.LogFailed = true;
     Report(1, "! Cannot open log file: %s\n", failed);
     return;
   }

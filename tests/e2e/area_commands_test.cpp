@@ -79,7 +79,8 @@ TEST_F(AreaCommandsTest, FailedCommandIsReportedAndTheRunGoesOn) {
                           " NET.TALK\n\rLinking NET.TALK: 2 of 2\n" + failed +
                           " GONE\n\rLinking GONE\r! Cannot open file gone.SQD "
                           "(2)\n");
-  EXPECT_EQ(r.exit_code, 1);
+  // Failed commands and an area left unlinked: 4, though an area changed.
+  EXPECT_EQ(r.exit_code, 4);
 }
 
 class CommandLogTest : public AreaCommandsTest {

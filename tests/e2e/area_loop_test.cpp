@@ -90,7 +90,8 @@ TEST_F(AreaLoopTest, FailedAreasAreSkipped) {
                           "\r! Cannot open file missing.SQD (2)\n"
                           "\rLinking " +
                           good + ": 2 of 2\n");
-  EXPECT_EQ(r.exit_code, 1);
+  // Areas left unlinked make the run incomplete, whatever else changed.
+  EXPECT_EQ(r.exit_code, 4);
   ExpectMatches(Log(), LogPattern({"Begin, Skeindo v1.1\n", "Linking areas\n",
                                    "! Error reading file empty.SQD\n",
                                    "! Cannot open file missing.SQD (2)\n",
@@ -139,7 +140,7 @@ TEST_F(AreaLoopTest, DataFileHeldThroughoutIsSkipped) {
                           "\rLinking HELD"
                           "\r! Cannot open file held.SQD (32)\n"
                           "\rLinking LAST: 2 of 2\n");
-  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.exit_code, 4);
   EXPECT_EQ(ReadFileBytes(Path("held.SQD")), before);
 }
 

@@ -47,8 +47,8 @@ class HuskyNodeTest : public SkeindoTest {
           "EchoArea NO.LINK [msgbase]no.link -nolink\n"
           "EchoArea PASS.THRU passthrough -pass\n"
           "EchoArea JAM.AREA [msgbase]jam.area -b Jam\n"
-          "if [module]==hpt\n"
-          "EchoArea HPT.ONLY [msgbase]hpt.only\n"
+          "if [module]!=hpt\n"
+          "EchoArea NOT.FOR.HPT [msgbase]not.for.hpt\n"
           "endif\n"
           "EchoAreaDefaults [OFF]\n"
           "EchoArea GONE.TO.MSG [msgbase]gone.to.msg\n");

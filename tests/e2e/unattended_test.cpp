@@ -91,7 +91,7 @@ TEST_F(UnattendedTest, LockedListAndIndexGiveSharingViolation) {
     EXPECT_EQ(r.output, std::string(kBanner) +
                             "\rLinking areas\n"
                             "\rLinking HELD\r! Cannot open file held.SQI (32)\n");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 4);
   }
   EXPECT_EQ(ReadFileBytes(Path("held.SQD")), data);
 }
@@ -117,7 +117,7 @@ TEST_F(UnattendedTest, ListIsKeptWhileAnAreaCannotBeLinked) {
                             "\rLinking HELD\r! Cannot open file held.SQD (32)\n"
                             "\rLinking LAST: 2 of 2\n"
                             "\r" + kept);
-    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.exit_code, 4);
   }
   EXPECT_TRUE(FileExists(Path("list")));
   ExpectMatches(Log(), LogPattern({"Begin, Skeindo v1.1\n", "Linking areas\n",
@@ -159,7 +159,53 @@ TEST_F(UnattendedTest, LogFileMessageEndsItsLine) {
                           "no-such-folder/skeindo.log\n"
                           "\rLinking areas\n"
                           "\rLinking A: 2 of 2\n");
-  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.exit_code, 4);  // the run went unrecorded
+}
+
+// A script must learn when a run left work undone: a locked area, an area
+// without files or a log that cannot be written ends with 4, whether or not
+// another area changed; 4 wins over 1.
+TEST_F(UnattendedTest, IncompleteRunEndsWithStatusFour) {
+  struct Case {
+    const char* label;
+    const char* config;
+    bool held;  // held.SQD is held open by another program
+    int status;
+  } cases[] = {
+      {"locked area alone", "EchoArea SAME same\nEchoArea HELD held\n", true,
+       4},
+      {"locked area and a change",
+       "EchoArea PAIR pair\nEchoArea HELD held\n", true, 4},
+      {"missing area alone", "EchoArea SAME same\nEchoArea GONE gone\n",
+       false, 4},
+      {"missing area and a change",
+       "EchoArea PAIR pair\nEchoArea GONE gone\n", false, 4},
+      {"log that cannot be opened alone",
+       "LogFile no-such-folder/x.log\nEchoArea SAME same\n", false, 4},
+      {"log that cannot be opened and a change",
+       "LogFile no-such-folder/x.log\nEchoArea PAIR pair\n", false, 4},
+      {"everything done, a change", "EchoArea PAIR pair\n", false, 1},
+      {"everything done, no change", "EchoArea SAME same\n", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MakeArea("same", Distinct(2));
+    MakeArea("pair", Pair());
+    MakeArea("held", Pair());
+    // The holder's signal files of the case before must not answer for it.
+    std::filesystem::remove(Path("held.SQD.ready"));
+    std::filesystem::remove(Path("held.SQD.release"));
+    Write("HALVERN.CFG", c.config);
+    ProgramResult r;
+    if (c.held) {
+      HeldFile held(*this, "held.SQD");
+      ASSERT_TRUE(held.WaitHeld());
+      r = Run({"-q"});
+    } else {
+      r = Run({"-q"});
+    }
+    EXPECT_EQ(r.exit_code, c.status);
+  }
 }
 
 // The dry run against a real run of the same areas: an area that would
@@ -212,7 +258,7 @@ TEST_F(DryRunTest, WritesNothingButTheLogAndCountsAsARealRun) {
       "\r! List file list kept: 2 area(s) could not be linked\n";
   const ProgramResult dry = Run({"-n", "-k", "list"});
   EXPECT_EQ(dry.output, std::string(kBanner) + kDryRun + areas);
-  EXPECT_EQ(dry.exit_code, 1);
+  EXPECT_EQ(dry.exit_code, 4);
   ExpectBasesUntouched();
   EXPECT_TRUE(FileExists(Path("list")));
   ExpectMatches(Log(), LogPattern({"Begin, Skeindo v1.1\n",
@@ -227,7 +273,7 @@ TEST_F(DryRunTest, WritesNothingButTheLogAndCountsAsARealRun) {
   // A real run says the same, and does it.
   const ProgramResult real = Run({"-k", "list"});
   EXPECT_EQ(real.output, std::string(kBanner) + areas);
-  EXPECT_EQ(real.exit_code, 1);
+  EXPECT_EQ(real.exit_code, 4);
   EXPECT_NE(ReadFileBytes(Path("changed.SQD")), bytes_["changed.SQD"]);
 
   // Nothing left to change and nothing failing: a dry run gives 0 and still

@@ -123,6 +123,7 @@ TEST(Limits, TagOf99BytesAndPathOf259) {
     // Windows opens no name longer than 259 characters, and the data file's
     // name is 263: the area is reported and left alone.
     EXPECT_TRUE(ReadData(area) == area.data);
+    EXPECT_EQ(r.exit_code, 4);
   } else {
     EXPECT_EQ(r.output, head + ": " + std::to_string(expected.changed) + " of 30\n");
     EXPECT_TRUE(ReadData(area) == expected.data_after);

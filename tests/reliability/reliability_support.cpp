@@ -228,7 +228,8 @@ bool Matches(const std::string& text, const std::string& pattern) {
 }
 
 bool LooksLikeCrash(const ProgramResult& result) {
-  return (result.exit_code != 0 && result.exit_code != 1) ||
+  return (result.exit_code != 0 && result.exit_code != 1 &&
+          result.exit_code != 4) ||
          result.output.find("Sanitizer") != std::string::npos ||
          result.output.find("runtime error") != std::string::npos;
 }

@@ -83,7 +83,8 @@ std::vector<std::string> SplitByArea(const std::string& console,
 
 bool Matches(const std::string& text, const std::string& pattern);
 
-// True when the output shows a sanitizer report or a crash.
+// True when the output shows a sanitizer report or a crash (an exit status
+// other than 0, 1 and 4).
 bool LooksLikeCrash(const ProgramResult& result);
 
 }  // namespace test

@@ -56,7 +56,7 @@ TEST_F(SharingTest, LockHeldThroughAllAttemptsIsReportedAndOtherAreasAreLinked) 
   }
   const ProgramResult r = RunSkeindo(dir_.path(), {"-cskeindo.cfg"});
   lock.Release();
-  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.exit_code, 4);  // AREA1 is left for the next run
   EXPECT_EQ(r.output, std::string(kBanner) + "\rLinking areas\n" + Linked(0) +
                           "\rLinking AREA1\r! Cannot open file " +
                           areas_[1].base + ".SQD (32)\n" + Linked(2));
