@@ -93,11 +93,15 @@ int RunSkeindo(int argc, char** argv) {
     ReleaseAreaTable();
     return 3;
   }
+  // The husky tools create their bases in lower case (NAME.sqd): an area
+  // without files is named as they would name it.
+  g_settings.LowerCaseBaseNames = options.fidoconfig && NamesHaveCase();
   WriteLog(1, "Begin, Skeindo v1.1\n", true);
   if (g_settings.DryRun) Report(1, "Dry run: only the log is written\n");
   if (g_settings.LogLevel >= 9) LogCommandLine();
   FinalizeLinkLength(options.length_option);
 
+  bool from_import_log = false;
   if (options.fidoconfig) {
     // A dry run is how a sysop checks a configuration: it shows what became
     // of every area line and where the list of areas comes from.
@@ -105,13 +109,19 @@ int RunSkeindo(int argc, char** argv) {
     ShowAreaNotes(level);
     if (options.list_argument == nullptr) {
       options.list_argument = ImportLogList(level);
+      from_import_log = options.list_argument != nullptr;
     }
   }
 
   bool any_changed = false;
   std::uint32_t failed = 0;  // selected areas that could not be linked
   std::uint32_t failed_commands = 0;  // area commands that could not run
-  if (options.list_argument != nullptr) SelectAreas(options.list_argument);
+  if (options.list_argument != nullptr &&
+      SelectAreas(options.list_argument) == 0 && from_import_log) {
+    // The tosser leaves an empty log when no echomail came in.
+    Report(4, "Import log %s is empty: nothing to link\n",
+           options.list_argument);
+  }
   BuildSubjectKeyTable(g_settings.FoldRussian);
   SetLinkRecordSize(g_settings.LinkLength);
 

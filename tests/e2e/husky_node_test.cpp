@@ -89,9 +89,9 @@ TEST_F(HuskyNodeTest, LinksTheImportLogAreasThenEveryArea) {
   Write("import.log", "SU.TALK\nNO.LINK\nRU.FIDO\nNOT.HERE\n");
   ProgramResult r = Run({"--fidoconfig=" + Path("config")});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "\rLinking areas\n"
-                          "\rLinking RU.FIDO: 4 of 4\n"
-                          "\rLinking SU.TALK: 4 of 4\n");
+                          "Linking areas\n"
+                          "Linking RU.FIDO: 4 of 4\n"
+                          "Linking SU.TALK: 4 of 4\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(FileExists(Path("import.log")));  // LinkWithImportLog kill
   EXPECT_EQ(ReplyTo("ru.fido"), kLinked);
@@ -116,11 +116,11 @@ TEST_F(HuskyNodeTest, LinksTheImportLogAreasThenEveryArea) {
   }
   r = Run({"--fidoconfig=" + Path("config")});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "\rLinking areas\n"
-                          "\rLinking RU.FIDO: 0 of 4\n"
-                          "\rLinking SU.TALK: 0 of 4\n"
-                          "\rLinking JAM.AREA: 0 of 4\n"
-                          "\rLinking LOCAL.NOTES: 0 of 4\n");
+                          "Linking areas\n"
+                          "Linking RU.FIDO: 0 of 4\n"
+                          "Linking SU.TALK: 0 of 4\n"
+                          "Linking JAM.AREA: 0 of 4\n"
+                          "Linking LOCAL.NOTES: 0 of 4\n");
   EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -131,33 +131,56 @@ TEST_F(HuskyNodeTest, DryRunShowsEveryAreaAndWhy) {
   const ProgramResult r = Run({"-n", "--fidoconfig=" + Path("config")});
   const std::string base = Path("");
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "\rDry run: only the log is written\n"
-                          "\rArea NETMAIL left out: netmail, bad or dupe area\n"
-                          "\rArea RU.FIDO: Squish base " +
+                          "Dry run: only the log is written\n"
+                          "Area NETMAIL left out: netmail, bad or dupe area\n"
+                          "Area RU.FIDO: Squish base " +
                           base +
                           "ru.fido\n"
-                          "\rArea SU.TALK: Squish base " +
+                          "Area SU.TALK: Squish base " +
                           base +
                           "su.talk\n"
-                          "\rArea NO.LINK left out: -nolink\n"
-                          "\rArea PASS.THRU left out: passthrough\n"
-                          "\rArea JAM.AREA: JAM base " +
+                          "Area NO.LINK left out: -nolink\n"
+                          "Area PASS.THRU left out: passthrough\n"
+                          "Area JAM.AREA: JAM base " +
                           base +
                           "jam.area\n"
-                          "\rArea GONE.TO.MSG left out: Msg base " +
+                          "Area GONE.TO.MSG left out: Msg base " +
                           base +
                           "gone.to.msg\n"
-                          "\rArea LOCAL.NOTES: Squish base " +
+                          "Area LOCAL.NOTES: Squish base " +
                           base +
                           "local.notes\n"
-                          "\rAreas from the import log " +
+                          "Areas from the import log " +
                           base +
                           "import.log\n"
-                          "\rLinking areas\n"
-                          "\rLinking LOCAL.NOTES: 4 of 4\n");
+                          "Linking areas\n"
+                          "Linking LOCAL.NOTES: 4 of 4\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(FileExists(Path("import.log")));
   EXPECT_EQ(ReplyTo("local.notes"), kUnlinked);
+}
+
+// The listing can be searched line by line (skeindo -n --fidoconfig | grep
+// '^Area'), and an empty import log says why nothing is linked.
+TEST_F(HuskyNodeTest, ListingLinesCanBeFoundWithGrep) {
+  Write("import.log", "");
+  const ProgramResult r = Run({"-n", "--fidoconfig=" + Path("config")});
+  std::vector<std::string> area_lines;
+  std::size_t from = 0;
+  for (std::size_t end = r.output.find('\n'); end != std::string::npos;
+       from = end + 1, end = r.output.find('\n', from)) {
+    const std::string line = r.output.substr(from, end - from);
+    if (line.rfind("Area", 0) == 0) area_lines.push_back(line);
+  }
+  ASSERT_EQ(area_lines.size(), 9u) << r.output;
+  EXPECT_EQ(area_lines[0], "Area NETMAIL left out: netmail, bad or dupe area");
+  EXPECT_EQ(area_lines[8], "Areas from the import log " + Path("import.log"));
+  const std::string tail = "Import log " + Path("import.log") +
+                           " is empty: nothing to link\n";
+  ASSERT_GE(r.output.size(), tail.size());
+  EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
+  EXPECT_EQ(r.output.find('\r'), std::string::npos) << r.output;
+  EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST_F(HuskyNodeTest, ImportLogKeptWithYesAndUnusedWithNo) {
@@ -168,8 +191,8 @@ TEST_F(HuskyNodeTest, ImportLogKeptWithYesAndUnusedWithNo) {
   Write("import.log", "LOCAL.NOTES\n");
   ProgramResult r = Run({"--fidoconfig=" + Path("config")});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "\rLinking areas\n"
-                          "\rLinking LOCAL.NOTES: 4 of 4\n");
+                          "Linking areas\n"
+                          "Linking LOCAL.NOTES: 4 of 4\n");
   EXPECT_TRUE(FileExists(Path("import.log")));
 
   // With "no" the import log is not read; -f still selects.
@@ -178,8 +201,8 @@ TEST_F(HuskyNodeTest, ImportLogKeptWithYesAndUnusedWithNo) {
   Write("config", config);
   r = Run({"--fidoconfig=" + Path("config"), "-f", "SU.TALK"});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "\rLinking areas\n"
-                          "\rLinking SU.TALK: 4 of 4\n");
+                          "Linking areas\n"
+                          "Linking SU.TALK: 4 of 4\n");
   EXPECT_TRUE(FileExists(Path("import.log")));
 }
 
@@ -198,7 +221,7 @@ TEST_F(HuskyNodeTest, FileFromTheEnvironmentOrMissing) {
 
   r = Run({"-c", "HALVERN.CFG", "--fidoconfig=missing"});
   EXPECT_EQ(r.output,
-            std::string(kBanner) + "\r! Cannot open file missing (2)\n");
+            std::string(kBanner) + "! Cannot open file missing (2)\n");
   EXPECT_EQ(r.exit_code, 3);
 }
 

@@ -92,12 +92,12 @@ TEST_F(JamNodeTest, OneRunLinksSquishAndJamAreasAndASecondChangesNothing) {
   EXPECT_EQ(first.exit_code, 4);
   ExpectMatches(first.output,
                 Literal(kBanner) +
-                    Literal("\rLinking areas\n"
-                            "\rLinking SQ.TALK: 3 of 5\n"
-                            "\rLinking JAM.TALK: 4 of 5\n"
-                            "\rLinking JAM.MORE: 3 of 4\n"
-                            "\rLinking JAM.LOCAL"
-                            "\r! Cannot open file msgb/missing.JHR (2)\n"));
+                    Literal("Linking areas\n"
+                            "Linking SQ.TALK: 3 of 5\n"
+                            "Linking JAM.TALK: 4 of 5\n"
+                            "Linking JAM.MORE: 3 of 4\n"
+                            "Linking JAM.LOCAL"
+                            "\r! Cannot open file msgb/missing.jhr (2)\n"));
 
   // Subject chains over message numbers; ReplyNext cleared.
   const std::string talk = ReadFileBytes(Path("msgb/jam.talk.jhr"));
@@ -118,12 +118,12 @@ TEST_F(JamNodeTest, OneRunLinksSquishAndJamAreasAndASecondChangesNothing) {
   EXPECT_EQ(second.exit_code, 4) << second.output;
   ExpectMatches(second.output,
                 Literal(std::string(kBanner) +
-                        "\rLinking areas\n"
-                        "\rLinking SQ.TALK: 0 of 5\n"
-                        "\rLinking JAM.TALK: 0 of 5\n"
-                        "\rLinking JAM.MORE: 0 of 4\n"
-                        "\rLinking JAM.LOCAL"
-                        "\r! Cannot open file msgb/missing.JHR (2)\n"));
+                        "Linking areas\n"
+                        "Linking SQ.TALK: 0 of 5\n"
+                        "Linking JAM.TALK: 0 of 5\n"
+                        "Linking JAM.MORE: 0 of 4\n"
+                        "Linking JAM.LOCAL"
+                        "\r! Cannot open file msgb/missing.jhr (2)\n"));
   EXPECT_EQ(ReadFileBytes(Path("msgb/jam.talk.jhr")), talk);
   EXPECT_EQ(ReadFileBytes(Path("msgb/jam.more.JHR")), more);
   EXPECT_EQ(WriteTime("msgb/jam.talk.jhr"), relinked);
