@@ -15,8 +15,8 @@ bool Is(const std::string& word, const char* name) {
 
 // Options whose value is the next word, whatever that word is.
 constexpr const char* kValueOptions[] = {
-    "p",      "$m",         "a",            "lr",   "lw", "tooold",
-    "toonew", "dupecheck",  "dupehistory",  "scan", "g",
+    "p",      "$m",        "a",           "lr",   "lw", "tooold",
+    "toonew", "dupecheck", "dupehistory", "scan", "g",
 };
 
 bool TakesValue(const char* option) {

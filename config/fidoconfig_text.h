@@ -78,9 +78,9 @@ bool MatchWildcard(const char* pattern, const char* text);
 // "!~", compared without regard to ASCII case. "=~" is true when the left
 // operand does NOT match the pattern on its right and "!~" when it does: the
 // reverse of what the operators suggest, but what the tosser's configuration
-// library has done for many years, and the tosser is what fills the bases. Blanks around the operands do not count; an
-// operator inside double quotes is no operator. A condition without an
-// operator is true (false after "not").
+// library has done for many years, and the tosser is what fills the bases.
+// Blanks around the operands do not count; an operator inside double quotes is
+// no operator. A condition without an operator is true (false after "not").
 bool EvaluateCondition(const std::string& condition);
 
 }  // namespace skeindo

@@ -33,8 +33,8 @@ bool g_husky_lines_seen = false;
 
 // Keywords that start lines of a husky configuration only.
 constexpr const char* kHuskyKeywords[] = {
-    "EchoAreaDefaults", "MsgBaseDir", "LinkWithImportLog", "set",
-    "if",               "ifdef",      "ifndef",            "endif",
+    "EchoAreaDefaults", "MsgBaseDir", "LinkWithImportLog", "set", "if", "ifdef",
+    "ifndef",           "endif",
 };
 
 bool IsHuskyKeyword(const char* keyword) {
@@ -46,8 +46,8 @@ bool IsHuskyKeyword(const char* keyword) {
 
 // The base types a husky area line names after -b.
 bool IsHuskyBaseType(const char* word) {
-  return CompareNoCase(word, "Squish") == 0 || CompareNoCase(word, "Jam") == 0 ||
-         CompareNoCase(word, "Msg") == 0;
+  return CompareNoCase(word, "Squish") == 0 ||
+         CompareNoCase(word, "Jam") == 0 || CompareNoCase(word, "Msg") == 0;
 }
 
 [[noreturn]] void OutOfMemory() {

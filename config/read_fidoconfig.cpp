@@ -101,7 +101,8 @@ void AddPatterns(const std::vector<std::string>& words, AreaGroup* group) {
     while (from <= word.size()) {
       std::size_t comma = word.find(',', from);
       if (comma == std::string::npos) comma = word.size();
-      if (comma > from) group->patterns.push_back(word.substr(from, comma - from));
+      if (comma > from)
+        group->patterns.push_back(word.substr(from, comma - from));
       from = comma + 1;
     }
   }

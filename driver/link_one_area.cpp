@@ -72,7 +72,8 @@ AreaOutcome LinkOneArea(AreaEntry* entry) {
   char status_line[kStatusLineSize];
   const int length =
       std::snprintf(status_line, sizeof status_line, "Linking %s", tag);
-  if (!g_settings.Quiet) ConsolePrintf("%s%s", ReturnToLineStart(), status_line);
+  if (!g_settings.Quiet)
+    ConsolePrintf("%s%s", ReturnToLineStart(), status_line);
 
   // A Squish area is linked through its data file, a JAM area through its
   // header file; either is opened and mapped the same way.

@@ -100,15 +100,23 @@ TEST(FidoConfigTextTest, WildcardsAndConditions) {
     const char* text;
     bool value;
   } conditions[] = {
-      {"UNIX==UNIX", true},         {" unix == UNIX ", true},
-      {"UNIX==WIN", false},         {"UNIX!=WIN", true},
-      {"not UNIX==UNIX", false},    {"NOT a!=b", false},
+      {"UNIX==UNIX", true},
+      {" unix == UNIX ", true},
+      {"UNIX==WIN", false},
+      {"UNIX!=WIN", true},
+      {"not UNIX==UNIX", false},
+      {"NOT a!=b", false},
       // The library's pattern test, turned over against its manual.
-      {"ru.fido =~ ru.*", false},   {"su.fido =~ ru.*", true},
-      {"su.fido !~ ru.*", false},   {"ru.fido !~ RU.*", true},
-      {"not ru.fido =~ ru.*", true},    {"\"a==b\"==x", false},
-      {"\"a==b\"==\"a==b\"", true}, {"no operator", true},
-      {"not no operator", false},   {"==", true},
+      {"ru.fido =~ ru.*", false},
+      {"su.fido =~ ru.*", true},
+      {"su.fido !~ ru.*", false},
+      {"ru.fido !~ RU.*", true},
+      {"not ru.fido =~ ru.*", true},
+      {"\"a==b\"==x", false},
+      {"\"a==b\"==\"a==b\"", true},
+      {"no operator", true},
+      {"not no operator", false},
+      {"==", true},
   };
   for (const Condition& c : conditions) {
     EXPECT_EQ(EvaluateCondition(c.text), c.value) << c.text;

@@ -54,8 +54,8 @@ class ScanOptionsTest : public ::testing::Test {
     words_ = args;
     std::vector<char*> argv;
     for (std::string& w : words_) argv.push_back(&w[0]);
-    outcome_ = ScanOptions(static_cast<int>(argv.size()), argv.data(),
-                           &options_);
+    outcome_ =
+        ScanOptions(static_cast<int>(argv.size()), argv.data(), &options_);
     return outcome_ == ScanOutcome::kRun;
   }
   ~ScanOptionsTest() override { delete[] options_.command_template; }

@@ -107,8 +107,8 @@ TEST_F(CommandLineTest, HuskyConfigurationGivenToDashCIsRefused) {
   };
   for (const char* line : husky_lines) {
     SCOPED_TRACE(line);
-    Write("husky.cfg", std::string("LogFile skeindo.log\nEchoArea AREA area\n") +
-                           line);
+    Write("husky.cfg",
+          std::string("LogFile skeindo.log\nEchoArea AREA area\n") + line);
     const ProgramResult r = Run({"-c", "husky.cfg"});
     EXPECT_EQ(r.output,
               std::string(kBanner) +

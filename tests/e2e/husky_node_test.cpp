@@ -175,8 +175,8 @@ TEST_F(HuskyNodeTest, ListingLinesCanBeFoundWithGrep) {
   ASSERT_EQ(area_lines.size(), 9u) << r.output;
   EXPECT_EQ(area_lines[0], "Area NETMAIL left out: netmail, bad or dupe area");
   EXPECT_EQ(area_lines[8], "Areas from the import log " + Path("import.log"));
-  const std::string tail = "Import log " + Path("import.log") +
-                           " is empty: nothing to link\n";
+  const std::string tail =
+      "Import log " + Path("import.log") + " is empty: nothing to link\n";
   ASSERT_GE(r.output.size(), tail.size());
   EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
   EXPECT_EQ(r.output.find('\r'), std::string::npos) << r.output;

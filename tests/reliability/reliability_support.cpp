@@ -191,8 +191,8 @@ std::string AreaConsolePattern(const TestArea& area,
         std::snprintf(detail, sizeof detail, "%u at offset 0x%08X",
                       static_cast<unsigned>(prediction.bad_umsgid),
                       static_cast<unsigned>(prediction.bad_offset));
-        text += "! Bad frame for message with umsgid=" + std::string(detail) +
-                "\n";
+        text +=
+            "! Bad frame for message with umsgid=" + std::string(detail) + "\n";
       }
       return head + Literal(text);
     }
