@@ -64,11 +64,23 @@ const char* const kFurtherOptions[] = {
     "   -n              Dry run: do everything but write (only the log is\n"
     "                   written), show what would change, run no command\n",
     "   --fidoconfig[=<file>]  Take the areas (Squish and JAM) and the log\n"
-    "                   from the husky configuration <file> (default:\n"
-    "                   $FIDOCONFIG, else /etc/fido/config); areas from its\n"
-    "                   ImportLog\n",
+    "                   from the husky configuration <file>; areas from its\n"
+    "                   ImportLog. Default <file>: the FIDOCONFIG variable,\n"
+    "                   else the first of these that exists:\n",
+    nullptr,  // the platform's default places, one a line
     "   --help          Show this text\n",
 };
+
+// The places --fidoconfig looks in, as this build has them; a name without
+// a folder is looked for in the current one.
+void ShowFidoConfigPlaces() {
+  for (const char* const* place = DefaultFidoConfigPaths(); *place != nullptr;
+       ++place) {
+    const bool bare = std::strpbrk(*place, "/\\") == nullptr;
+    ConsolePrintf("                   %s%s\n", *place,
+                  bare ? " (in the current folder)" : "");
+  }
+}
 
 // Whether the argument starts an option: '-' everywhere, '/' where the
 // platform takes it for an option character (on POSIX it begins a path).
@@ -121,7 +133,13 @@ LongOption ScanLongOption(const char* name, const char** value) {
 
 void ShowFurtherOptions() {
   ConsolePrintf("\nFurther options:\n");
-  for (const char* line : kFurtherOptions) ConsolePrintf("%s", line);
+  for (const char* line : kFurtherOptions) {
+    if (line == nullptr) {
+      ShowFidoConfigPlaces();
+    } else {
+      ConsolePrintf("%s", line);
+    }
+  }
   ConsolePrintf(
       "\nThe value of -c, -f, -k or -s may also be the next argument "
       "(-c <config>).\n");

@@ -231,6 +231,13 @@ TEST_F(ScanOptionsTest, HelpShowsTheUsageTextThenTheFurtherOptions) {
       << further;
   EXPECT_NE(further.find("\n   --fidoconfig[=<file>]  "), std::string::npos)
       << further;
+  // Each build names its own default places.
+  for (const char* const* place = DefaultFidoConfigPaths(); *place != nullptr;
+       ++place) {
+    EXPECT_NE(further.find(std::string("\n                   ") + *place),
+              std::string::npos)
+        << further;
+  }
 }
 
 TEST_F(ScanOptionsTest, FidoConfigAndConfigTheLastOneCounts) {
