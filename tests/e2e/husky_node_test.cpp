@@ -2,6 +2,7 @@
 // fidoconfig file with defaults, includes, variables and conditions, linked
 // after the tosser's import log, which is handled as LinkWithImportLog says.
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -265,6 +266,78 @@ TEST_F(HuskyNodeTest, AreaCaughtMidUpdateIsTakenAgain) {
   const std::string log = Log();
   EXPECT_NE(log.find("Linking RU.FIDO: 4 of 4\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("! "), std::string::npos) << log;
+}
+
+// The example toss script of docs/examples, run as cron would run it, with
+// a fake tosser that records its commands and writes the import log.
+class HuskyTossScriptTest : public HuskyNodeTest {
+ protected:
+  void SetUp() override {
+    if (WindowsBuild()) GTEST_SKIP() << "a POSIX shell script";
+    HuskyNodeTest::SetUp();
+    Write("hpt",
+          "#!/bin/sh\n"
+          "echo \"$1\" >>\"" + Path("hpt.calls") + "\"\n"
+          "if [ \"$1\" = toss ]; then cat \"" + Path("tossed") +
+              "\" >\"" + Path("import.log") + "\"; fi\n");
+    std::filesystem::permissions(Path("hpt"),
+                                 std::filesystem::perms::owner_all);
+    SetEnvironment("HPT", Path("hpt"));
+    SetEnvironment("SKEINDO", ProgramPath("skeindo"));
+    SetEnvironment("FIDOCONFIG", Path("config"));
+    SetEnvironment("LOCK", Path("toss.lock"));
+  }
+  void TearDown() override {
+    for (const char* name : {"HPT", "SKEINDO", "FIDOCONFIG", "LOCK"}) {
+      SetEnvironment(name, "");
+    }
+  }
+  // Runs the script with sh; with `locked`, under flock holding its lock.
+  ProgramResult Toss(bool locked = false) const {
+    const std::string script =
+        std::string(SKEINDO_SOURCE_DIR) + "/docs/examples/toss-and-link-husky.sh";
+    if (!locked) return RunProgram("/bin/sh", {script}, dir_.path());
+    return RunProgram(
+        "/bin/sh",
+        {"-c", "exec flock \"$0\" /bin/sh \"$1\"", Path("toss.lock"), script},
+        dir_.path());
+  }
+};
+
+TEST_F(HuskyTossScriptTest, TossesLinksTheImportLogAndPassesTheStatusOn) {
+  // The tossed areas are linked, the import log is gone (kill), and hpt
+  // scans and packs after the linking.
+  Write("tossed", "RU.FIDO\nSU.TALK\n");
+  ProgramResult r = Toss();
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(ReadFileBytes(Path("hpt.calls")), "toss\nscan\npack\n");
+  EXPECT_EQ(ReplyTo("ru.fido"), kLinked);
+  EXPECT_EQ(ReplyTo("su.talk"), kLinked);
+  EXPECT_EQ(ReplyTo("local.notes"), kUnlinked);
+  EXPECT_FALSE(FileExists(Path("import.log")));
+
+  // An area whose base has gone: status 4, said, and the import log kept
+  // for the next run; hpt still scans and packs.
+  std::filesystem::remove(Path("jam.area.jhr"));
+  Write("hpt.calls", "");
+  Write("tossed", "JAM.AREA\nLOCAL.NOTES\n");
+  r = Toss();
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(ReadFileBytes(Path("hpt.calls")), "toss\nscan\npack\n");
+  EXPECT_EQ(ReplyTo("local.notes"), kLinked);
+  EXPECT_TRUE(FileExists(Path("import.log")));
+
+  // Nothing tossed: an empty import log, nothing to link.
+  Write("tossed", "");
+  r = Toss();
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+
+  // A run while another one holds the lock leaves at once.
+  Write("hpt.calls", "");
+  r = Toss(true);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(ReadFileBytes(Path("hpt.calls")), "");
 }
 
 }  // namespace
