@@ -88,6 +88,11 @@ TEST_F(JamNodeTest, OneRunLinksSquishAndJamAreasAndASecondChangesNothing) {
   EXPECT_EQ(ReadFileBytes(Path("msgb/jam.talk.jhr")), talk_before);
   EXPECT_EQ(WriteTime("msgb/jam.talk.jhr"), aged);
 
+  // A base without files is named as the husky tools would create it: in
+  // lower case where names have case.
+  const std::string missing = std::string("\r! Cannot open file msgb/") +
+                              (WindowsBuild() ? "missing.JHR" : "missing.jhr") +
+                              " (2)\n";
   const ProgramResult first = Run({"--fidoconfig=config"});
   EXPECT_EQ(first.exit_code, 4);
   ExpectMatches(first.output,
@@ -96,8 +101,8 @@ TEST_F(JamNodeTest, OneRunLinksSquishAndJamAreasAndASecondChangesNothing) {
                             "Linking SQ.TALK: 3 of 5\n"
                             "Linking JAM.TALK: 4 of 5\n"
                             "Linking JAM.MORE: 3 of 4\n"
-                            "Linking JAM.LOCAL"
-                            "\r! Cannot open file msgb/missing.jhr (2)\n"));
+                            "Linking JAM.LOCAL" +
+                            missing));
 
   // Subject chains over message numbers; ReplyNext cleared.
   const std::string talk = ReadFileBytes(Path("msgb/jam.talk.jhr"));
@@ -122,8 +127,8 @@ TEST_F(JamNodeTest, OneRunLinksSquishAndJamAreasAndASecondChangesNothing) {
                         "Linking SQ.TALK: 0 of 5\n"
                         "Linking JAM.TALK: 0 of 5\n"
                         "Linking JAM.MORE: 0 of 4\n"
-                        "Linking JAM.LOCAL"
-                        "\r! Cannot open file msgb/missing.jhr (2)\n"));
+                        "Linking JAM.LOCAL" +
+                        missing));
   EXPECT_EQ(ReadFileBytes(Path("msgb/jam.talk.jhr")), talk);
   EXPECT_EQ(ReadFileBytes(Path("msgb/jam.more.JHR")), more);
   EXPECT_EQ(WriteTime("msgb/jam.talk.jhr"), relinked);
