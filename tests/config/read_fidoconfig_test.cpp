@@ -276,6 +276,12 @@ TEST_F(ReadFidoConfigTest, ReadAsTheTossersLibraryReadsIt) {
       // drops a -nolink that follows a link mask, and would link the area.
       {"-nolink after a link mask still holds",
        "EchoArea M /m/m 2:5020/2 2:5020/* -nolink\n", "M nolink /m/m"},
+      // What the library refuses and Skeindo reads without a word.
+      {"two blanks before [OFF], a tab after a group name",
+       "EchoAreaDefaults -b Jam\nEchoAreaDefaults  [OFF]\n"
+       "AreaGroup G\tg.*\nAreaGroupDefaults G -b Jam\n"
+       "EchoArea A /m/a\nEchoArea g.x /m/gx\n",
+       "A msg /m/a; g.x jam /m/gx"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
