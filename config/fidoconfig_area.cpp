@@ -13,16 +13,48 @@ bool Is(const std::string& word, const char* name) {
   return CompareNoCase(word.c_str(), name) == 0;
 }
 
-// Applies the options from words[at] on. A quoted value runs from a word
-// that opens with '"' to the first word that closes with one.
+// Options whose value is the next word, whatever that word is.
+constexpr const char* kValueOptions[] = {
+    "p",      "$m",        "a",           "lr",   "lw", "tooold",
+    "toonew", "dupecheck", "dupehistory", "scan", "g",
+};
+
+bool TakesValue(const char* option) {
+  for (const char* name : kValueOptions) {
+    if (CompareNoCase(option, name) == 0) return true;
+  }
+  return false;
+}
+
+// The index of the last word of the description that starts at words[at]:
+// a run from a word opening with '"' to the first word that closes with one
+// (a lone '"' opens only), else the one word.
+std::size_t DescriptionEnd(const std::vector<std::string>& words,
+                           std::size_t at) {
+  if (words[at][0] != '"') return at;
+  std::size_t last = at;
+  bool first = true;
+  for (; last < words.size(); ++last) {
+    const std::string& word = words[last];
+    const bool opens_alone = first && word.size() == 1;
+    first = false;
+    if (!opens_alone && word.back() == '"') return last;
+  }
+  return words.size() - 1;
+}
+
+// Applies the options from words[at] on. On a defaults line (`defaults`)
+// the word "passthrough" makes the area passthrough wherever it stands.
 void ApplyOptions(const std::vector<std::string>& words, std::size_t at,
-                  AreaOptions* options) {
+                  bool defaults, AreaOptions* options) {
   for (; at < words.size(); ++at) {
     const std::string& word = words[at];
     if (word[0] == '"') {
-      if (word.size() >= 2 && word.back() == '"') continue;
-      while (at + 1 < words.size() && words[at + 1].back() != '"') ++at;
-      ++at;
+      at = DescriptionEnd(words, at);
+      continue;
+    }
+    if (defaults && Is(word, "passthrough")) {
+      options->passthrough = true;
       continue;
     }
     if (word[0] != '-') continue;
@@ -38,6 +70,12 @@ void ApplyOptions(const std::vector<std::string>& words, std::size_t at,
       } else if (Is(type, "Msg")) {
         options->base = BaseType::kMsg;
       }
+    } else if (CompareNoCase(option, "d") == 0) {
+      // The description is the next word, whatever it is ("-d -nolink"
+      // describes the area, it does not mark it), or a quoted run of words.
+      if (at + 1 < words.size()) at = DescriptionEnd(words, at + 1);
+    } else if (TakesValue(option)) {
+      ++at;
     } else if (CompareNoCase(option, "pass") == 0) {
       options->passthrough = true;
     } else if (CompareNoCase(option, "nolink") == 0) {
@@ -56,8 +94,8 @@ bool LooksLikePath(const std::string& word) {
 
 namespace {
 
-// Defaults words from `at` on: nothing after "off...", "passthrough" first,
-// then the options.
+// Defaults words from `at` on: nothing after "off...", else the options, and
+// "passthrough" anywhere among them.
 void ApplyDefaults(const std::vector<std::string>& words, std::size_t at,
                    AreaOptions* options) {
   if (at >= words.size()) return;
@@ -66,11 +104,7 @@ void ApplyDefaults(const std::vector<std::string>& words, std::size_t at,
       CompareNoCase(first.substr(0, 3).c_str(), "off") == 0) {
     return;
   }
-  if (Is(first, "passthrough")) {
-    options->passthrough = true;
-    ++at;
-  }
-  ApplyOptions(words, at, options);
+  ApplyOptions(words, at, true, options);
 }
 
 }  // namespace
@@ -109,7 +143,7 @@ bool ParseAreaLine(const std::vector<std::string>& words, std::size_t first,
     *kind = AreaNoteKind::kNoPath;
     return true;
   }
-  ApplyOptions(words, at, &options);
+  ApplyOptions(words, at, false, &options);
 
   if (options.passthrough) {
     *kind = AreaNoteKind::kPassthrough;

@@ -6,9 +6,11 @@
 // Of the options only those that decide whether and how an area is linked
 // count: "-b Squish|Jam|Msg" (the base type; it changes nothing once an area
 // is passthrough), "-pass" (passthrough), "-nolink" and "-link". Options and
-// their values are ASCII case-insensitive; a value in double quotes (as the
-// description of -d) is one value, whatever words it holds. Everything else
-// (addresses, -a, -g, -p, -$m ...) is passed over.
+// their values are ASCII case-insensitive. The options that take a value
+// (-a, -g, -p, -$m, -lr, -lw, -scan, -dupeCheck, -dupeHistory, -tooOld,
+// -tooNew) take the next word, whatever it is; -d takes the next word, or a
+// run of words in double quotes. Everything else (addresses, flags) is
+// passed over.
 #ifndef SKEINDO_CONFIG_FIDOCONFIG_AREA_H_
 #define SKEINDO_CONFIG_FIDOCONFIG_AREA_H_
 
@@ -37,7 +39,8 @@ struct AreaOptions {
 
 // A defaults line, the words after its keyword: every defaults line starts
 // afresh from a *.msg base (no words, or a first word starting with "off" as
-// in "[OFF]", leave it at that); then "passthrough" and the options apply.
+// in "[OFF]", leave it at that); then the options apply, and the word
+// "passthrough" anywhere among them makes the areas passthrough.
 AreaOptions ParseAreaDefaults(const std::vector<std::string>& words);
 
 // The options of an "AreaGroupDefaults <group> [options]" line, its words

@@ -9,8 +9,9 @@ namespace skeindo {
 
 namespace {
 
-// The module name that no husky program has.
-constexpr char kModuleName[] = "skeindo";
+// The module name of the tosser that fills the bases, so that the parts of
+// the configuration it reads ("if [module]==hpt") are the parts read here.
+constexpr char kModuleName[] = "hpt";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -18,6 +19,8 @@ bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
          c == '\f';
 }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
@@ -152,7 +155,8 @@ bool MatchWildcard(const char* pattern, const char* text) {
       star = pattern++;
       resume = text;
     } else if (*pattern != '\0' &&
-               (*pattern == '?' || Lower(*pattern) == Lower(*text))) {
+               (*pattern == '?' || (*pattern == '#' && IsDigit(*text)) ||
+                Lower(*pattern) == Lower(*text))) {
       ++pattern;
       ++text;
     } else if (star != nullptr) {
@@ -197,9 +201,13 @@ bool EvaluateCondition(const std::string& condition) {
   const bool pattern = text[op + 1] == '~';
   const std::string left = Trimmed(text.substr(0, op));
   const std::string right = Trimmed(text.substr(op + 2));
-  const bool same = pattern ? MatchWildcard(right.c_str(), left.c_str())
-                            : CompareNoCase(left.c_str(), right.c_str()) == 0;
-  return same ? result : !result;
+  // The tosser's library turns the result over when the strings differ for
+  // "==" / "!=", but when the pattern matches for "=~" / "!~": "=~" is taken
+  // when the left side does NOT match. The bases it writes follow that
+  // reading, so this one does too.
+  const bool turn = pattern ? MatchWildcard(right.c_str(), left.c_str())
+                            : CompareNoCase(left.c_str(), right.c_str()) != 0;
+  return turn ? !result : result;
 }
 
 }  // namespace skeindo

@@ -44,8 +44,8 @@ std::string Unquoted(const std::string& value);
 // ones, names compared without regard to ASCII case; then the environment.
 class FidoVariables {
  public:
-  // The predefined variables: OS (HuskyOsName()), module (a name no husky
-  // program has, so "if [module]==hpt" parts are skipped), and the escapes
+  // The predefined variables: OS (HuskyOsName()), module ("hpt", the
+  // tosser's name, so "if [module]==hpt" parts are read), and the escapes
   // [[] [`] ["] ['] and [#] (the comment character) for those characters.
   FidoVariables();
 
@@ -69,15 +69,18 @@ std::string ExpandVariables(const std::string& line,
                             const FidoVariables& variables);
 
 // Whether text matches pattern, ASCII letters without regard to case: '*'
-// stands for any run of characters, '?' for any one character.
+// stands for any run of characters, '?' for any one character, '#' for one
+// digit.
 bool MatchWildcard(const char* pattern, const char* text);
 
 // The condition of an "if" or "elseif" line, after expansion: an optional
-// "not", then two operands around "==" (equal), "!=" (not equal), "=~"
-// (matches the pattern on its right) or "!~" (does not match), compared
-// without regard to ASCII case. Blanks around the operands do not count; an
-// operator inside double quotes is no operator. A condition without an
-// operator is true (false after "not").
+// "not", then two operands around "==" (equal), "!=" (not equal), "=~" or
+// "!~", compared without regard to ASCII case. "=~" is true when the left
+// operand does NOT match the pattern on its right and "!~" when it does: the
+// reverse of what the operators suggest, but what the tosser's configuration
+// library has done for many years, and the tosser is what fills the bases.
+// Blanks around the operands do not count; an operator inside double quotes is
+// no operator. A condition without an operator is true (false after "not").
 bool EvaluateCondition(const std::string& condition);
 
 }  // namespace skeindo

@@ -29,6 +29,27 @@ void DropRestOfLine(TokenReader* reader) {
   }
 }
 
+bool g_husky_lines_seen = false;
+
+// Keywords that start lines of a husky configuration only.
+constexpr const char* kHuskyKeywords[] = {
+    "EchoAreaDefaults", "MsgBaseDir", "LinkWithImportLog", "set", "if", "ifdef",
+    "ifndef",           "endif",
+};
+
+bool IsHuskyKeyword(const char* keyword) {
+  for (const char* husky : kHuskyKeywords) {
+    if (CompareNoCase(keyword, husky) == 0) return true;
+  }
+  return false;
+}
+
+// The base types a husky area line names after -b.
+bool IsHuskyBaseType(const char* word) {
+  return CompareNoCase(word, "Squish") == 0 ||
+         CompareNoCase(word, "Jam") == 0 || CompareNoCase(word, "Msg") == 0;
+}
+
 [[noreturn]] void OutOfMemory() {
   Report(1, "! Not enough memory\n");
   ReleaseAreaTable();
@@ -46,7 +67,11 @@ void EchoAreaLine(TokenReader* reader) {
   bool qualifies = !g_settings.RequireSquishFlag;
   char own_type = '\0';  // none
   char flag[kTokenSize];
+  bool after_b = false;
   while (reader->NextToken(flag, kTokenSize) != 0) {
+    if (after_b && IsHuskyBaseType(flag)) g_husky_lines_seen = true;
+    after_b = (flag[0] == '-' && (flag[1] == 'b' || flag[1] == 'B') &&
+               flag[2] == '\0');
     if (flag[0] != '-') continue;
     if (flag[1] == '$') {
       if (flag[2] == '\0') {
@@ -86,6 +111,7 @@ bool ReadConfigAt(const char* path, const IncludeChain* outer);
 bool Statement(const char* keyword, TokenReader* reader,
                const IncludeChain* file) {
   char value[kTokenSize];
+  if (IsHuskyKeyword(keyword)) g_husky_lines_seen = true;
   if (CompareNoCase(keyword, "EchoArea") == 0) {
     EchoAreaLine(reader);
     return true;
@@ -146,6 +172,11 @@ bool ReadConfigAt(const char* path, const IncludeChain* outer) {
 
 }  // namespace
 
-bool ReadConfig(const char* path) { return ReadConfigAt(path, nullptr); }
+bool ReadConfig(const char* path) {
+  g_husky_lines_seen = false;
+  return ReadConfigAt(path, nullptr);
+}
+
+bool HuskyLinesSeen() { return g_husky_lines_seen; }
 
 }  // namespace skeindo

@@ -30,13 +30,13 @@ struct Condition {
   bool was_taken;
 };
 
-// "AreaGroup <name> <patterns>": areas whose tags match one of the patterns
-// take the group's defaults, when an "AreaGroupDefaults <name>" line gave
-// it some, in place of EchoAreaDefaults.
+// "AreaGroup <name> <patterns>": an echo area whose tag matches one of the
+// patterns takes the group's defaults in place of EchoAreaDefaults: those an
+// "AreaGroupDefaults <name>" line gave it, or none at all (a Squish base,
+// nothing else set) while it has no such line.
 struct AreaGroup {
   std::string name;
   std::vector<std::string> patterns;
-  bool has_defaults = false;
   AreaOptions defaults;
 };
 
@@ -75,20 +75,37 @@ AreaGroup* FindGroup(const std::string& name, Reading* reading) {
   return nullptr;
 }
 
-// The defaults an area line takes: those of the first group whose patterns
-// match its tag and that has defaults, else `defaults`.
+// The defaults an EchoArea line takes: those of the first group, in the
+// order of their first lines, with a pattern that matches its tag, else
+// `defaults`. The tag is matched as written, double quotes and all, as the
+// tosser matches it.
 const AreaOptions& DefaultsFor(const std::vector<std::string>& words,
                                const AreaOptions& defaults,
                                const Reading& reading) {
   if (words.size() < 2) return defaults;
-  const std::string tag = Unquoted(words[1]);
+  const std::string& tag = words[1];
   for (const AreaGroup& group : reading.groups) {
-    if (!group.has_defaults) continue;
     for (const std::string& pattern : group.patterns) {
       if (MatchWildcard(pattern.c_str(), tag.c_str())) return group.defaults;
     }
   }
   return defaults;
+}
+
+// The patterns of an AreaGroup line: its words after the name, each split
+// further at commas ("ru.*,su.*").
+void AddPatterns(const std::vector<std::string>& words, AreaGroup* group) {
+  for (std::size_t at = 2; at < words.size(); ++at) {
+    const std::string& word = words[at];
+    std::size_t from = 0;
+    while (from <= word.size()) {
+      std::size_t comma = word.find(',', from);
+      if (comma == std::string::npos) comma = word.size();
+      if (comma > from)
+        group->patterns.push_back(word.substr(from, comma - from));
+      from = comma + 1;
+    }
+  }
 }
 
 void AreaLine(const std::vector<std::string>& words,
@@ -226,11 +243,9 @@ void Line(std::string line, const IncludeChain* file, Reading* reading) {
   } else if (Is(word, "EchoArea")) {
     AreaLine(words, DefaultsFor(words, reading->echo_defaults, *reading));
   } else if (Is(word, "LocalArea")) {
-    AreaLine(words,
-             DefaultsFor(words,
-                         reading->local_defaults_given ? reading->local_defaults
-                                                       : reading->echo_defaults,
-                         *reading));
+    // Neither EchoAreaDefaults nor the groups reach a LocalArea line.
+    AreaLine(words, reading->local_defaults_given ? reading->local_defaults
+                                                  : AreaOptions());
   } else if (Is(word, "AreaGroup")) {
     if (words.size() >= 3) {
       AreaGroup* group = FindGroup(words[1], reading);
@@ -239,15 +254,13 @@ void Line(std::string line, const IncludeChain* file, Reading* reading) {
         group = &reading->groups.back();
         group->name = words[1];
       }
-      group->patterns.insert(group->patterns.end(), words.begin() + 2,
-                             words.end());
+      AddPatterns(words, group);
     }
   } else if (Is(word, "AreaGroupDefaults")) {
     AreaGroup* group =
         words.size() >= 3 ? FindGroup(words[1], reading) : nullptr;
     if (group != nullptr) {
       group->defaults = ParseGroupDefaults(words, 2, reading->echo_defaults);
-      group->has_defaults = true;
     }
   } else if (Is(word, "EchoAreaDefaults")) {
     reading->echo_defaults = ParseAreaDefaults(

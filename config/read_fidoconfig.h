@@ -6,12 +6,15 @@
 // fidoconfig_area.h): keywords in any case, comments, continuation lines,
 // "set", [VAR], "if" / "if not" / "ifdef" / "ifndef" / "elseif" / "else" /
 // "endif", and "include". Statements used: EchoArea, LocalArea,
-// EchoAreaDefaults, LocalAreaDefaults (LocalArea lines take the last
-// LocalAreaDefaults once there is one, EchoAreaDefaults before that),
-// AreaGroup and AreaGroupDefaults (an area whose tag matches a group with
-// defaults takes those instead: the EchoAreaDefaults in force at the
-// AreaGroupDefaults line with the group's options on top),
-// LogFileDir (the log is skeindo.log in it), ImportLog, LinkWithImportLog.
+// EchoAreaDefaults, AreaGroup and AreaGroupDefaults (an EchoArea whose tag,
+// quotes and all, matches a pattern of a group takes the first such group's
+// defaults instead: the EchoAreaDefaults in force at its AreaGroupDefaults
+// line with the group's options on top, or no defaults at all when the group
+// has no AreaGroupDefaults line; patterns are split at blanks and commas),
+// LocalAreaDefaults (LocalArea lines take neither EchoAreaDefaults nor group
+// defaults, only the last LocalAreaDefaults once there is one), LogFileDir
+// (the log is skeindo.log in it), ImportLog, LinkWithImportLog. The module
+// variable is "hpt": the parts the tosser reads are the parts read here.
 // NetmailArea, NetArea, BadArea and DupeArea are noted as left out. Every
 // other line is ignored.
 #ifndef SKEINDO_CONFIG_READ_FIDOCONFIG_H_

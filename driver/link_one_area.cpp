@@ -29,7 +29,8 @@ Attempt TryArea(const char* tag, bool jam, char* path, std::size_t base_length,
                 MappedFile* data, std::uint32_t* changed, std::uint32_t* total,
                 AreaDamage* damage) {
   const NameCase data_case = AppendBaseExtension(
-      path, base_length, jam ? kJamHeaderExtension : kSquishDataExtension);
+      path, base_length, jam ? kJamHeaderExtension : kSquishDataExtension,
+      g_settings.LowerCaseBaseNames ? NameCase::kLower : NameCase::kUpper);
   const std::uint32_t code = OpenWithRetry(path, MessageBaseAccess(), data);
   if (code != 0) {
     Report(1, "! Cannot open file %s (%u)\n", path, code);
@@ -71,7 +72,8 @@ AreaOutcome LinkOneArea(AreaEntry* entry) {
   char status_line[kStatusLineSize];
   const int length =
       std::snprintf(status_line, sizeof status_line, "Linking %s", tag);
-  if (!g_settings.Quiet) ConsolePrintf("\r%s", status_line);
+  if (!g_settings.Quiet)
+    ConsolePrintf("%s%s", ReturnToLineStart(), status_line);
 
   // A Squish area is linked through its data file, a JAM area through its
   // header file; either is opened and mapped the same way.

@@ -1,6 +1,7 @@
 #include "driver/options.h"
 
 #include <cstring>
+#include <string>
 
 #include "commands/area_command.h"
 #include "config/decimal_value.h"
@@ -63,11 +64,23 @@ const char* const kFurtherOptions[] = {
     "   -n              Dry run: do everything but write (only the log is\n"
     "                   written), show what would change, run no command\n",
     "   --fidoconfig[=<file>]  Take the areas (Squish and JAM) and the log\n"
-    "                   from the husky configuration <file> (default:\n"
-    "                   $FIDOCONFIG, else /etc/fido/config); areas from its\n"
-    "                   ImportLog\n",
+    "                   from the husky configuration <file>; areas from its\n"
+    "                   ImportLog. Default <file>: the FIDOCONFIG variable,\n"
+    "                   else the first of these that exists:\n",
+    nullptr,  // the platform's default places, one a line
     "   --help          Show this text\n",
 };
+
+// The places --fidoconfig looks in, as this build has them; a name without
+// a folder is looked for in the current one.
+void ShowFidoConfigPlaces() {
+  for (const char* const* place = DefaultFidoConfigPaths(); *place != nullptr;
+       ++place) {
+    const bool bare = std::strpbrk(*place, "/\\") == nullptr;
+    ConsolePrintf("                   %s%s\n", *place,
+                  bare ? " (in the current folder)" : "");
+  }
+}
 
 // Whether the argument starts an option: '-' everywhere, '/' where the
 // platform takes it for an option character (on POSIX it begins a path).
@@ -77,6 +90,14 @@ bool IsOption(const char* arg) {
 
 void ShowUsageAlone() {
   ShowBanner();
+  ShowUsage();
+}
+
+// A long option that cannot be taken: the banner, the message naming it and
+// the usage text.
+void Refuse(const std::string& message) {
+  ShowBanner();
+  ConsolePrintf("%s\n", message.c_str());
   ShowUsage();
 }
 
@@ -112,13 +133,19 @@ LongOption ScanLongOption(const char* name, const char** value) {
 
 void ShowFurtherOptions() {
   ConsolePrintf("\nFurther options:\n");
-  for (const char* line : kFurtherOptions) ConsolePrintf("%s", line);
+  for (const char* line : kFurtherOptions) {
+    if (line == nullptr) {
+      ShowFidoConfigPlaces();
+    } else {
+      ConsolePrintf("%s", line);
+    }
+  }
   ConsolePrintf(
       "\nThe value of -c, -f, -k or -s may also be the next argument "
       "(-c <config>).\n");
 }
 
-bool ScanOptions(int argc, char** argv, RunOptions* options) {
+ScanOutcome ScanOptions(int argc, char** argv, RunOptions* options) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (!IsOption(arg)) continue;
@@ -128,8 +155,12 @@ bool ScanOptions(int argc, char** argv, RunOptions* options) {
         case LongOption::kHelp:
           ShowUsageAlone();
           ShowFurtherOptions();
-          return false;
+          return ScanOutcome::kShown;
         case LongOption::kFidoConfig:
+          if (value != nullptr && *value == '\0') {
+            Refuse(std::string("! ") + arg + " names no file\n");
+            return ScanOutcome::kRefused;
+          }
           // The file may also be the next argument, as for -c.
           if (value == nullptr && i + 1 < argc && !IsOption(argv[i + 1])) {
             value = argv[++i];
@@ -138,8 +169,8 @@ bool ScanOptions(int argc, char** argv, RunOptions* options) {
           options->fidoconfig_path = value;
           continue;
         case LongOption::kUnknown:
-          ShowUsageAlone();
-          return false;
+          Refuse(std::string("! Unknown option ") + arg + "\n");
+          return ScanOutcome::kRefused;
       }
     }
     switch (arg[1]) {
@@ -189,14 +220,14 @@ bool ScanOptions(int argc, char** argv, RunOptions* options) {
         if (text != nullptr && *text != '\0') {
           options->command_template = TranslateCommandTemplate(text);
         }
-        return true;
+        return ScanOutcome::kRun;
       }
       default:
         ShowUsageAlone();
-        return false;
+        return ScanOutcome::kShown;
     }
   }
-  return true;
+  return ScanOutcome::kRun;
 }
 
 }  // namespace skeindo

@@ -23,16 +23,27 @@ struct RunOptions {
   bool link_after_command = true;       // false after "-!", true after "-!+"
 };
 
+// What ScanOptions found.
+enum class ScanOutcome {
+  kRun,      // go on with the run
+  kShown,    // usage or help shown for a single-letter option: status 0
+  kRefused,  // an unknown long option or --fidoconfig= with no file: status 3
+};
+
 // Scans argv[1..argc-1]. Options start with '-', and with '/' where the
 // platform says so (Windows; on POSIX such an argument is a path); their
 // letter in either case. A value (-c, -f, -k, -s) is glued to the letter, or,
 // when nothing follows the letter, is the next argument unless that begins
 // with an option character. Sets Quiet, FoldRussian, RequireSquishFlag,
-// DeleteListAtExit and DryRun (-n). -! or -!+ ends the scan, taking the command from the raw
-// command line. Long options begin with "--". Returns false after showing
-// the banner and the usage text for an unknown option, or the banner, the
-// usage text and the further options for --help (the run ends with status 0).
-[[nodiscard]] bool ScanOptions(int argc, char** argv, RunOptions* options);
+// DeleteListAtExit and DryRun (-n). -! or -!+ ends the scan, taking the
+// command from the raw command line. Long options begin with "--". An
+// unknown single-letter option shows the banner and the usage text (kShown);
+// --help shows them and the further options (kShown). An unknown long option
+// or "--fidoconfig=" with nothing after it shows the banner, "! Unknown
+// option %s\n" or "! %s names no file\n", and the usage text (kRefused): a
+// mistyped long option must not let a script go on as if it had run.
+[[nodiscard]] ScanOutcome ScanOptions(int argc, char** argv,
+                                      RunOptions* options);
 
 // Finds the command of -! / -!+ in the raw command line: the text after the
 // first blank or tab followed by "-!", after one '+' (which sets

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "commands/area_command.h"
 #include "config/area_notes.h"
@@ -25,6 +26,8 @@ namespace skeindo {
 namespace {
 
 constexpr int kDefaultLinkLength = 15;
+// The exit status of a run that did not do everything it was asked.
+constexpr int kIncompleteRun = 4;
 constexpr std::size_t kCommandLineLogSize = 2048;
 
 void LogCommandLine() {
@@ -41,6 +44,16 @@ void FinalizeLinkLength(std::int32_t length_option) {
   if (length > kMaxLinkLength) length = kMaxLinkLength;
 }
 
+// Without -c, a node with no HALVERN.CFG but a husky configuration most
+// likely wants --fidoconfig.
+void SuggestFidoConfig() {
+  const std::string husky = FindFidoConfig(nullptr);
+  if (g_os.path_exists(husky.c_str())) {
+    Report(1, "! Found the husky configuration %s: use --fidoconfig\n",
+           husky.c_str());
+  }
+}
+
 }  // namespace
 
 int RunSkeindo(int argc, char** argv) {
@@ -49,7 +62,14 @@ int RunSkeindo(int argc, char** argv) {
   ReleaseAreaTable();
 
   RunOptions options;
-  if (!ScanOptions(argc, argv, &options)) return 0;
+  switch (ScanOptions(argc, argv, &options)) {
+    case ScanOutcome::kRun:
+      break;
+    case ScanOutcome::kShown:
+      return 0;
+    case ScanOutcome::kRefused:
+      return 3;
+  }
   if (!g_settings.Quiet) ShowBanner();
 
   InitTokenTable();
@@ -58,16 +78,30 @@ int RunSkeindo(int argc, char** argv) {
       options.fidoconfig
           ? ReadFidoConfig(FindFidoConfig(options.fidoconfig_path).c_str())
           : ReadConfig(options.config_path);
-  if (!read) {
+  if (!read && !options.fidoconfig &&
+      options.config_path == kDefaultConfigPath) {
+    SuggestFidoConfig();
+  }
+  if (read && !options.fidoconfig && HuskyLinesSeen()) {
+    // Read as a Squish-style file, a husky configuration links the areas it
+    // marks -nolink and misses every JAM area: nothing is linked.
+    Report(1, "! %s is a husky configuration: use --fidoconfig\n",
+           options.config_path);
+  }
+  if (!read || (!options.fidoconfig && HuskyLinesSeen())) {
     delete[] options.command_template;
     ReleaseAreaTable();
     return 3;
   }
+  // The husky tools create their bases in lower case (NAME.sqd): an area
+  // without files is named as they would name it.
+  g_settings.LowerCaseBaseNames = options.fidoconfig && NamesHaveCase();
   WriteLog(1, "Begin, Skeindo v1.1\n", true);
   if (g_settings.DryRun) Report(1, "Dry run: only the log is written\n");
   if (g_settings.LogLevel >= 9) LogCommandLine();
   FinalizeLinkLength(options.length_option);
 
+  bool from_import_log = false;
   if (options.fidoconfig) {
     // A dry run is how a sysop checks a configuration: it shows what became
     // of every area line and where the list of areas comes from.
@@ -75,12 +109,19 @@ int RunSkeindo(int argc, char** argv) {
     ShowAreaNotes(level);
     if (options.list_argument == nullptr) {
       options.list_argument = ImportLogList(level);
+      from_import_log = options.list_argument != nullptr;
     }
   }
 
   bool any_changed = false;
   std::uint32_t failed = 0;  // selected areas that could not be linked
-  if (options.list_argument != nullptr) SelectAreas(options.list_argument);
+  std::uint32_t failed_commands = 0;  // area commands that could not run
+  if (options.list_argument != nullptr &&
+      SelectAreas(options.list_argument) == 0 && from_import_log) {
+    // The tosser leaves an empty log when no echomail came in.
+    Report(4, "Import log %s is empty: nothing to link\n",
+           options.list_argument);
+  }
   BuildSubjectKeyTable(g_settings.FoldRussian);
   SetLinkRecordSize(g_settings.LinkLength);
 
@@ -91,9 +132,12 @@ int RunSkeindo(int argc, char** argv) {
   for (std::int32_t i = 0; i < g_area_table.count; ++i) {
     AreaEntry* entry = g_area_table.items[i];
     if (options.command_template != nullptr) {
-      RunAreaCommand(options.command_template, AreaTag(entry), AreaPath(entry),
-                     AreaBaseFormat(entry) == kJamBase ? kJamHeaderExtension
-                                                       : kSquishDataExtension);
+      if (!RunAreaCommand(
+              options.command_template, AreaTag(entry), AreaPath(entry),
+              AreaBaseFormat(entry) == kJamBase ? kJamHeaderExtension
+                                                : kSquishDataExtension)) {
+        ++failed_commands;
+      }
       if (!options.link_after_command) continue;
     }
     switch (LinkOneArea(entry)) {
@@ -122,6 +166,11 @@ int RunSkeindo(int argc, char** argv) {
   }
   WriteLog(1, "End, Skeindo v1.1\n", true);
   ReleaseAreaTable();
+  // A run that left something undone must not look like a success to the
+  // script that started it, whatever else it changed.
+  if (failed > 0 || failed_commands > 0 || g_settings.LogFailed) {
+    return kIncompleteRun;
+  }
   return any_changed ? 1 : 0;
 }
 

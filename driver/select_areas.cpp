@@ -84,7 +84,7 @@ bool AreaBefore(const AreaEntry* a, const AreaEntry* b) {
 
 }  // namespace
 
-void SelectAreas(const char* list_argument) {
+int SelectAreas(const char* list_argument) {
   AreaList list;
   ReadList(list_argument, &list);  // the file is closed again on return
 
@@ -119,7 +119,9 @@ void SelectAreas(const char* list_argument) {
   }
   table.count = kept;
 
+  const int entries = list.count;
   FreeList(&list);
+  return entries;
 }
 
 }  // namespace skeindo

@@ -144,6 +144,10 @@ void SetProgramArguments(int argc, char** argv);
 // that begins with '/' is an absolute path and never an option.
 bool SlashStartsOption();
 
+// True where file names have case (POSIX): NAME.SQD and NAME.sqd are two
+// files. On Windows a name finds the file whatever its case.
+bool NamesHaveCase();
+
 // Splits a command line into words by the Windows command-line rules
 // (CommandLineToArgvW / the C runtime): blanks and tabs separate words,
 // double quotes group, 2n backslashes before a quote give n backslashes and

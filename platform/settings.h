@@ -11,11 +11,21 @@ namespace skeindo {
 // Longest log path kept, in characters, without the terminator.
 constexpr int kMaxLogPath = 259;
 
+enum class ConsoleState : std::uint8_t { kUnknown, kLineStart, kMidLine };
+
 struct Settings {
   char LogPath[kMaxLogPath + 1] = {};  // empty: no log
   std::int32_t LogLevel = 8;           // a line of level L is logged if L <= LogLevel
   bool LogLevelShow = false;           // log prefixes carry the level
   bool FirstLogWrite = true;           // no log line written by this run yet
+  bool LogFailed = false;              // the log file could not be opened
+  // Where the console stands: unknown until the run shows something itself
+  // (the banner, a status line), then at the start of a line or in the
+  // middle of one (a status line is open and a report goes back over it).
+  ConsoleState Console = ConsoleState::kUnknown;
+  // --fidoconfig where names have case: a base none of whose files exist is
+  // named in lower case (NAME.sqd, NAME.jhr), as the husky tools create it.
+  bool LowerCaseBaseNames = false;
   bool LinkBySubject = true;           // default link type
   bool Quiet = false;                  // -q
   bool FoldRussian = false;            // -p

@@ -50,6 +50,7 @@ void WriteLog(int level, const char* text, bool with_prefix) {
     char failed[kMaxLogPath + 1];
     std::memcpy(failed, g_settings.LogPath, sizeof failed);
     g_settings.LogPath[0] = '\0';
+    g_settings.LogFailed = true;
     Report(1, "! Cannot open log file: %s\n", failed);
     return;
   }
@@ -74,7 +75,12 @@ void Report(int level, const char* format, ...) {
   std::vsnprintf(line + n, kReportLineSize - n, format, args);
   va_end(args);
   if (!g_settings.Quiet && (level < 9 || g_settings.LogLevel >= 9)) {
-    ConsolePrintf("\r%s", line + n);
+    const char* back = ReturnToLineStart();
+    const ConsoleState before = g_settings.Console;
+    ConsolePrintf("%s%s", back, line + n);
+    // Once the console's place is known, every report ends a line; before
+    // that, each one goes back over whatever may be there.
+    if (before == ConsoleState::kUnknown) g_settings.Console = before;
   }
   WriteLog(level, line, false);
 }
@@ -85,7 +91,16 @@ void ConsolePrintf(const char* format, ...) {
   va_start(args, format);
   const int n = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  g_os.write_console(text, static_cast<std::size_t>(Stored(n, sizeof text)));
+  const std::size_t size = static_cast<std::size_t>(Stored(n, sizeof text));
+  if (size > 0) {
+    g_settings.Console = text[size - 1] == '\n' ? ConsoleState::kLineStart
+                                                : ConsoleState::kMidLine;
+  }
+  g_os.write_console(text, size);
+}
+
+const char* ReturnToLineStart() {
+  return g_settings.Console == ConsoleState::kLineStart ? "" : "\r";
 }
 
 }  // namespace skeindo

@@ -24,18 +24,26 @@ int FormatLogPrefix(int level, char* out);
 // Appends text (which carries its own line end) to the log file when a log is
 // set and level <= LogLevel, after a prefix when with_prefix. The run's first
 // line is preceded by an empty line. When the log cannot be opened, logging is
-// switched off and "! Cannot open log file: %s\n" goes to the console.
+// switched off, LogFailed is set (the run is then incomplete) and
+// "! Cannot open log file: %s\n" goes to the console.
 void WriteLog(int level, const char* text, bool with_prefix);
 
 // Formats the message behind a prefix into one 511-character line, shows it on
-// the console after "\r" and hands the whole line to WriteLog.
+// the console and hands the whole line to WriteLog. On the console the line
+// starts with "\r" while a status line may be open, so the message takes its
+// place; at the start of a line it gets none, so the output can be searched
+// line by line.
 void Report(int level, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
 
+// "\r" unless the console is known to stand at the start of a line.
+const char* ReturnToLineStart();
+
 // Formatted output straight to the console (banner, usage, status lines).
+// Notes whether it ended a line (Settings::Console).
 void ConsolePrintf(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

@@ -10,6 +10,13 @@
 #   check-packages.sh zip BUILD WINE   makes the ZIP in the Windows build
 #                                      BUILD, unpacks it and runs its .exe
 #                                      files with WINE
+#   check-packages.sh examples         the example scripts parse (sh -n,
+#                                      bash -n), the systemd units verify
+#                                      (systemd-analyze, where there is
+#                                      one), and the toss script printed in
+#                                      docs/running.md is the example's
+#                                      (the deb check runs the first two on
+#                                      the installed copies too)
 #
 # A run links a generated five-message area whose two first-reply links are
 # wrong: the first run must change 2 of 5 messages (status 1, logged), the
@@ -60,6 +67,36 @@ link_twice() {
   cd "$top" || exit 1
 }
 
+# check_examples DIR: the shell scripts in DIR parse; the systemd units in
+# DIR verify without a word, their ExecStart pointed at the example script.
+check_examples() {
+  local dir=$1 script unit
+  for script in "$dir"/*.sh; do
+    sh -n "$script" 2>&1 && bash -n "$script" 2>&1 ||
+      fail "${script##*/} does not parse"
+  done
+  command -v systemd-analyze >/dev/null || return 0
+  local units
+  units=$(mktemp -d)
+  cp "$dir"/*.service "$dir"/*.timer "$dir"/toss-and-link-husky.sh "$units"/ ||
+    fail "the systemd examples are missing"
+  sed -i "s|^ExecStart=.*|ExecStart=$units/toss-and-link-husky.sh|" \
+    "$units"/*.service
+  local out
+  out=$(cd "$units" && systemd-analyze verify --man=no ./*.service ./*.timer 2>&1)
+  rm -rf "$units"
+  [ -z "$out" ] || fail "the systemd examples do not verify: $out"
+}
+
+# The toss script printed in docs/running.md is docs/examples/toss-and-link.sh.
+check_running_copy() {
+  local printed
+  printed=$(sed -n '/^```sh$/,/^```$/p' docs/running.md |
+    sed -n '/^#!\/bin\/sh$/,/^```$/p' | sed '$d')
+  [ "$printed" = "$(cat docs/examples/toss-and-link.sh)" ] ||
+    fail "docs/running.md prints a toss script other than docs/examples/toss-and-link.sh"
+}
+
 check_man() {
   command -v groff >/dev/null || fail "groff is not installed"
   local page warnings bad=0
@@ -90,7 +127,9 @@ check_deb() {
   need "$root"/usr/bin/{skeindo,sqgen,sqdump} \
     "$root"/usr/share/man/man1/{skeindo,sqdump,sqgen}.1.gz \
     "$doc"/{README.md,LICENSE,copyright,changelog.Debian.gz} \
-    "$doc"/docs/examples/{HALVERN.CFG,toss-and-link.sh,skeindo.logrotate}
+    "$doc"/docs/examples/{HALVERN.CFG,toss-and-link.sh,skeindo.logrotate} \
+    "$doc"/docs/examples/{toss-and-link-husky.sh,skeindo-husky.service,skeindo-husky.timer}
+  check_examples "$doc"/docs/examples
   grep -q "^License: MIT" "$doc/copyright" || fail "copyright names no MIT licence"
   zcat "$doc/changelog.Debian.gz" | head -n 1 | grep -q "^skeindo (" ||
     fail "changelog.Debian.gz does not start with a skeindo entry"
@@ -145,5 +184,10 @@ case "${1:-}" in
   man) check_man ;;
   deb) [ $# -eq 2 ] || fail "usage: check-packages.sh deb BUILD"; check_deb "$2" ;;
   zip) [ $# -eq 3 ] || fail "usage: check-packages.sh zip BUILD WINE"; check_zip "$2" "$3" ;;
-  *) fail "usage: check-packages.sh man | deb BUILD | zip BUILD WINE" ;;
+  examples)
+    check_examples docs/examples
+    check_running_copy
+    echo "check-packages: the examples parse and docs/running.md prints the toss script"
+    ;;
+  *) fail "usage: check-packages.sh man | deb BUILD | zip BUILD WINE | examples" ;;
 esac

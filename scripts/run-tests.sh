@@ -110,6 +110,7 @@ package_check() {
   fi
 }
 package_check "manual pages render without warnings" man
+package_check "example scripts and units parse" examples
 package_check "Debian package installs and links" deb "$top/build/release"
 
 # Wine: its own prefix inside the build tree, no debug output, no windows, and

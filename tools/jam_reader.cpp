@@ -148,7 +148,12 @@ bool ReadJamArea(const std::string& base, JamArea* area, std::string* error) {
                      Exists(FileName(base, JamFile::kHeader, true));
   std::string header, text, index;
   for (JamFile file : {JamFile::kHeader, JamFile::kText, JamFile::kIndex}) {
-    const std::string path = FileName(base, file, lower);
+    // Each file in the case of the header file first, then in the other:
+    // tools that rewrite one file may leave it in a case of their own.
+    std::string path = FileName(base, file, lower);
+    if (!Exists(path) && Exists(FileName(base, file, !lower))) {
+      path = FileName(base, file, !lower);
+    }
     std::string* bytes = file == JamFile::kHeader ? &header
                          : file == JamFile::kText ? &text
                                                   : &index;

@@ -27,6 +27,7 @@ skeindo -q -c "$CONFIG" -k "$LIST"
 status=$?
 case $status in
   0 | 1) ;;   # 1: some area was relinked; also success
+  4) logger -t skeindo "some areas were not linked (see the log); the list is kept" ;;
   *) logger -t skeindo "skeindo ended with status $status" ;;
 esac
 exit 0

@@ -17,4 +17,6 @@ const OsCalls& RealOsCalls() {
 
 bool SlashStartsOption() { return false; }
 
+bool NamesHaveCase() { return true; }
+
 }  // namespace skeindo

@@ -17,6 +17,8 @@ const OsCalls& RealOsCalls() {
 
 bool SlashStartsOption() { return true; }
 
+bool NamesHaveCase() { return false; }
+
 // A write to a console pipe whose reader has gone only fails here.
 void PrepareProcess() {}
 const char* HuskyOsName() { return "WIN"; }

@@ -89,6 +89,8 @@ TEST(FidoConfigTextTest, WildcardsAndConditions) {
       {"a?c", "ac", false},      {"*.*.*", "ru.fido", false},
       {"*b*b*", "abxax", false}, {"*b*b*", "abxbxb", true},
       {"ru.*", "RU.FIDO", true}, {"r?.*", "su.x", false},
+      {"n.#", "n.5", true},      {"n.#", "n.a", false},
+      {"n.#", "n.55", false},    {"*#", "v2", true},
   };
   for (const Match& m : matches) {
     EXPECT_EQ(MatchWildcard(m.pattern, m.text), m.matches)
@@ -98,13 +100,23 @@ TEST(FidoConfigTextTest, WildcardsAndConditions) {
     const char* text;
     bool value;
   } conditions[] = {
-      {"UNIX==UNIX", true},         {" unix == UNIX ", true},
-      {"UNIX==WIN", false},         {"UNIX!=WIN", true},
-      {"not UNIX==UNIX", false},    {"NOT a!=b", false},
-      {"ru.fido =~ ru.*", true},    {"su.fido =~ ru.*", false},
-      {"su.fido !~ ru.*", true},    {"\"a==b\"==x", false},
-      {"\"a==b\"==\"a==b\"", true}, {"no operator", true},
-      {"not no operator", false},   {"==", true},
+      {"UNIX==UNIX", true},
+      {" unix == UNIX ", true},
+      {"UNIX==WIN", false},
+      {"UNIX!=WIN", true},
+      {"not UNIX==UNIX", false},
+      {"NOT a!=b", false},
+      // The library's pattern test, turned over against its manual.
+      {"ru.fido =~ ru.*", false},
+      {"su.fido =~ ru.*", true},
+      {"su.fido !~ ru.*", false},
+      {"ru.fido !~ RU.*", true},
+      {"not ru.fido =~ ru.*", true},
+      {"\"a==b\"==x", false},
+      {"\"a==b\"==\"a==b\"", true},
+      {"no operator", true},
+      {"not no operator", false},
+      {"==", true},
   };
   for (const Condition& c : conditions) {
     EXPECT_EQ(EvaluateCondition(c.text), c.value) << c.text;

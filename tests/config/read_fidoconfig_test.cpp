@@ -123,12 +123,12 @@ TEST_F(ReadFidoConfigTest, WhichAreasAreTakenAndWhy) {
        "EchoArea B /m/b\nEchoAreaDefaults off\nEchoArea C /m/c -b squish\n",
        {},
        "A jam /m/a; B msg /m/b; C squish /m/c"},
-      {"LocalArea takes EchoAreaDefaults until LocalAreaDefaults comes",
+      {"LocalArea takes no EchoAreaDefaults, only LocalAreaDefaults",
        "EchoAreaDefaults -b Jam\nLocalArea L1 /m/l1\n"
        "LocalAreaDefaults -b Squish\nLocalArea L2 /m/l2\nEchoArea E /m/e\n",
        {},
-       "L1 jam /m/l1; L2 squish /m/l2; E jam /m/e"},
-      {"area groups: the first matching group with defaults decides",
+       "L1 squish /m/l1; L2 squish /m/l2; E jam /m/e"},
+      {"area groups: the first matching group decides, defaults or none",
        "EchoAreaDefaults -b Squish\nAreaGroup RU ru.* su.*\n"
        "AreaGroup JM jam.*\nAreaGroup RU xsu.*\nAreaGroup NODEF nd.*\n"
        "AreaGroupDefaults RU -nolink -p 14\nAreaGroupDefaults JM -b Jam\n"
@@ -138,7 +138,7 @@ TEST_F(ReadFidoConfigTest, WhichAreasAreTakenAndWhy) {
        "EchoArea ND.A /m/nd\nEchoArea OTHER /m/o\n",
        {},
        "RU.FIDO squish /m/ru; SU.X nolink /m/su; XSU.Y nolink /m/xsu; "
-       "JAM.A jam /m/ja; ND.A msg /m/nd; OTHER msg /m/o"},
+       "JAM.A jam /m/ja; ND.A squish /m/nd; OTHER msg /m/o"},
       {"passthrough by path, by -pass and by defaults; -b after it is no help",
        "EchoArea P1 Passthrough -b Squish\nEchoArea P2 /m/p2 -pass\n"
        "EchoAreaDefaults passthrough -b squish\nEchoArea P3\n"
@@ -187,7 +187,7 @@ TEST_F(ReadFidoConfigTest, WhichAreasAreTakenAndWhy) {
        "else\nEchoArea E /m/e\nendif\n",
        {},
        ""},  // filled below: the [OS] branch depends on the platform
-      {"!=, =~, !~ with wildcards, ifdef, ifndef; set inside a false branch",
+      {"!=, =~ and !~ (turned over), ifdef, ifndef; set in a false branch",
        "set v=Linux.Kernel\nif [v] =~ linux.*\nEchoArea A /m/a\nendif\n"
        "if [v] !~ *.kern?l\nEchoArea B /m/b\nendif\n"
        "if [v] != other\nEchoArea C /m/c\nendif\n"
@@ -195,7 +195,7 @@ TEST_F(ReadFidoConfigTest, WhichAreasAreTakenAndWhy) {
        "endif\nif 1==2\nset v=\nEchoArea F /m/f\nendif\n"
        "ifdef V\nEchoArea G /m/g\nendif\n",
        {},
-       "A squish /m/a; C squish /m/c; D squish /m/d; E squish /m/e; "
+       "B squish /m/b; C squish /m/c; D squish /m/d; E squish /m/e; "
        "G squish /m/g"},
       {"netmail, bad and dupe areas; bad lines",
        "NetmailArea NETMAIL /m/net -b squish\nBadArea BAD /m/bad -b Squish\n"
@@ -220,9 +220,9 @@ TEST_F(ReadFidoConfigTest, WhichAreasAreTakenAndWhy) {
     std::string expected = c.notes;
     if (std::string(c.label).rfind("if on", 0) == 0) {
       expected = std::string(HuskyOsName()) == "UNIX"
-                     ? "U squish /m/u; N squish /m/n; Y squish /m/y; "
+                     ? "U squish /m/u; H squish /m/h; Y squish /m/y; "
                        "Y2 squish /m/y2"
-                     : "W squish /m/w; N squish /m/n; Y squish /m/y; "
+                     : "W squish /m/w; H squish /m/h; Y squish /m/y; "
                        "Y2 squish /m/y2";
     }
     if (std::string(c.label).rfind("tag over", 0) == 0) {
@@ -231,6 +231,63 @@ TEST_F(ReadFidoConfigTest, WhichAreasAreTakenAndWhy) {
                  std::string(258, 'p');
     }
     EXPECT_EQ(Notes(), expected);
+  }
+}
+
+// Each case as the tosser's configuration library reads it (its answers,
+// taken from the library itself, are the expected notes): where the library
+// and its manual differ, the bases on disk follow the library.
+TEST_F(ReadFidoConfigTest, ReadAsTheTossersLibraryReadsIt) {
+  struct Case {
+    const char* label;
+    const char* config;
+    const char* notes;
+  } cases[] = {
+      {"=~ is taken when the pattern does not match, !~ when it does",
+       "if UNIX =~ U*\nEchoArea M1 /m/m1\nendif\n"
+       "if UNIX !~ U*\nEchoArea M2 /m/m2\nendif\n"
+       "if UNIX =~ W*\nEchoArea M3 /m/m3\nendif\n",
+       "M2 squish /m/m2; M3 squish /m/m3"},
+      {"EchoAreaDefaults do not reach LocalArea",
+       "EchoAreaDefaults -b Jam\nLocalArea L /m/l\nEchoArea E /m/e\n",
+       "L squish /m/l; E jam /m/e"},
+      {"a group without AreaGroupDefaults clears the defaults",
+       "EchoAreaDefaults -b Jam\nAreaGroup RU ru.*\n"
+       "EchoArea ru.fido /m/ru.fido\nEchoArea su.fido /m/su.fido\n",
+       "ru.fido squish /m/ru.fido; su.fido jam /m/su.fido"},
+      {"commas split patterns, # is one digit, a quoted tag keeps its quotes",
+       "AreaGroup RU ru.*,su.*\nAreaGroupDefaults RU -b Jam\n"
+       "AreaGroup N n.#\nAreaGroupDefaults N -b Jam\n"
+       "AreaGroup Q \"q.*\nAreaGroup Q2 q.*\nAreaGroupDefaults Q2 -b Jam\n"
+       "EchoArea ru.x /m/ru\nEchoArea su.x /m/su\nEchoArea n.5 /m/n5\n"
+       "EchoArea n.55 /m/n55\nEchoArea n.a /m/na\n"
+       "EchoArea \"q.x\" /m/qx\nEchoArea q.y /m/qy\n",
+       "ru.x jam /m/ru; su.x jam /m/su; n.5 jam /m/n5; n.55 squish /m/n55; "
+       "n.a squish /m/na; q.x squish /m/qx; q.y jam /m/qy"},
+      {"passthrough anywhere on a defaults line; -d and -g take any word",
+       "EchoAreaDefaults -b Squish passthrough\nEchoArea P /m/p\n"
+       "EchoAreaDefaults -b Squish -d -nolink\nEchoArea D /m/d\n"
+       "EchoAreaDefaults -b Jam\nEchoArea G /m/g -g -nolink\n"
+       "EchoArea Q /m/q -d \"a -nolink\" -b Squish\n",
+       "P pass /m/p; D squish /m/d; G jam /m/g; Q squish /m/q"},
+      {"the module is the tosser's",
+       "if [module]==hpt\nEchoArea H /m/h\nendif\n", "H squish /m/h"},
+      // Where the library is plainly broken, the safer reading stays: it
+      // drops a -nolink that follows a link mask, and would link the area.
+      {"-nolink after a link mask still holds",
+       "EchoArea M /m/m 2:5020/2 2:5020/* -nolink\n", "M nolink /m/m"},
+      // What the library refuses and Skeindo reads without a word.
+      {"two blanks before [OFF], a tab after a group name",
+       "EchoAreaDefaults -b Jam\nEchoAreaDefaults  [OFF]\n"
+       "AreaGroup G\tg.*\nAreaGroupDefaults G -b Jam\n"
+       "EchoArea A /m/a\nEchoArea g.x /m/gx\n",
+       "A msg /m/a; g.x jam /m/gx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ReleaseAreaTable();
+    ASSERT_TRUE(Read({{"config", c.config}}));
+    EXPECT_EQ(Notes(), c.notes);
   }
 }
 

@@ -54,13 +54,16 @@ class ScanOptionsTest : public ::testing::Test {
     words_ = args;
     std::vector<char*> argv;
     for (std::string& w : words_) argv.push_back(&w[0]);
-    return ScanOptions(static_cast<int>(argv.size()), argv.data(), &options_);
+    outcome_ =
+        ScanOptions(static_cast<int>(argv.size()), argv.data(), &options_);
+    return outcome_ == ScanOutcome::kRun;
   }
   ~ScanOptionsTest() override { delete[] options_.command_template; }
 
   test::OsFixture os_;
   std::vector<std::string> words_;
   RunOptions options_;
+  ScanOutcome outcome_ = ScanOutcome::kRun;
 };
 
 TEST_F(ScanOptionsTest, ReplyTreesOnlyWithM) {
@@ -185,12 +188,32 @@ TEST_F(ScanOptionsTest, UnknownOptionShowsBannerAndUsage) {
             std::string::npos);
   EXPECT_EQ(console.find("Further options"), std::string::npos);
 
-  // Long options that are not ours give the same text alone.
-  for (const char* option : {"--", "--HELP", "--helpme", "---help"}) {
-    SCOPED_TRACE(option);
+  EXPECT_EQ(outcome_, ScanOutcome::kShown);
+}
+
+TEST_F(ScanOptionsTest, MistypedLongOptionsAreNamedAndRefused) {
+  EXPECT_FALSE(Scan({"-9"}));
+  const std::string usage = test::OsFixture::console();
+  const std::string banner = "Squish Message Base Skeindo v1.1\n\n";
+  struct Case {
+    const char* option;
+    const char* message;
+  } cases[] = {
+      {"--", "! Unknown option --\n"},
+      {"--HELP", "! Unknown option --HELP\n"},
+      {"--helpme", "! Unknown option --helpme\n"},
+      {"---help", "! Unknown option ---help\n"},
+      {"--help=x", "! Unknown option --help=x\n"},
+      {"--fidconfig", "! Unknown option --fidconfig\n"},
+      {"--fidoconfig=", "! --fidoconfig= names no file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
     test::OsFixture::console().clear();
-    EXPECT_FALSE(Scan({option}));
-    EXPECT_EQ(test::OsFixture::console(), console);
+    EXPECT_FALSE(Scan({"-q", c.option, "-fAREA"}));
+    EXPECT_EQ(outcome_, ScanOutcome::kRefused);
+    EXPECT_EQ(test::OsFixture::console(),
+              banner + c.message + "\n" + usage.substr(banner.size()));
   }
 }
 
@@ -208,6 +231,13 @@ TEST_F(ScanOptionsTest, HelpShowsTheUsageTextThenTheFurtherOptions) {
       << further;
   EXPECT_NE(further.find("\n   --fidoconfig[=<file>]  "), std::string::npos)
       << further;
+  // Each build names its own default places.
+  for (const char* const* place = DefaultFidoConfigPaths(); *place != nullptr;
+       ++place) {
+    EXPECT_NE(further.find(std::string("\n                   ") + *place),
+              std::string::npos)
+        << further;
+  }
 }
 
 TEST_F(ScanOptionsTest, FidoConfigAndConfigTheLastOneCounts) {
@@ -224,7 +254,6 @@ TEST_F(ScanOptionsTest, FidoConfigAndConfigTheLastOneCounts) {
        true,
        "/etc/fido/node",
        "HALVERN.CFG"},
-      {"empty file", {"--fidoconfig="}, true, "", "HALVERN.CFG"},
       {"file as the next argument",
        {"--fidoconfig", "node.cfg"},
        true,
@@ -260,6 +289,7 @@ TEST_F(ScanOptionsTest, FidoConfigAndConfigTheLastOneCounts) {
   for (const char* option : {"--FIDOCONFIG", "--fidoconfigx", "--fido"}) {
     SCOPED_TRACE(option);
     EXPECT_FALSE(Scan({option}));
+    EXPECT_EQ(outcome_, ScanOutcome::kRefused);
   }
 }
 

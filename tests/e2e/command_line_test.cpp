@@ -38,7 +38,7 @@ using CommandLineTest = SkeindoTest;
 TEST_F(CommandLineTest, NoArgumentsAndNoConfiguration) {
   const ProgramResult r = Run({});
   EXPECT_EQ(r.output,
-            std::string(kBanner) + "\r! Cannot open file HALVERN.CFG (2)\n");
+            std::string(kBanner) + "! Cannot open file HALVERN.CFG (2)\n");
   EXPECT_EQ(r.exit_code, 3);
 }
 
@@ -46,7 +46,7 @@ TEST_F(CommandLineTest, UnknownOptionShowsUsageOnly) {
   // A configuration that would log, to show that nothing is read.
   Write("HALVERN.CFG", "LogFile skeindo.log\n");
   std::vector<std::vector<std::string>> cases = {
-      {"-x"}, {"-q", "-X"}, {"-c", "-"}, {"-"}, {"--"}, {"--Help"}};
+      {"-x"}, {"-q", "-X"}, {"-c", "-"}, {"-"}};
   // '/' starts an option only where the platform has it so.
   if (SlashStartsOption()) cases.push_back({"-q", "/X"});
   if (SlashStartsOption()) cases.push_back({"/"});
@@ -69,6 +69,91 @@ TEST_F(CommandLineTest, UnknownOptionShowsUsageOnly) {
   EXPECT_FALSE(FileExists(Path("skeindo.log")));
 }
 
+// A mistyped long option must not pass for a run that did nothing wrong: a
+// script would go on as if the areas were linked.
+TEST_F(CommandLineTest, MistypedLongOptionIsNamedAndRefused) {
+  Write("HALVERN.CFG", "LogFile skeindo.log\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--fidconfig"}, "! Unknown option --fidconfig\n"},
+      {{"-q", "--Help"}, "! Unknown option --Help\n"},
+      {{"--"}, "! Unknown option --\n"},
+      {{"--fidoconfig=", "-n"}, "! --fidoconfig= names no file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProgramResult r = Run(c.args);
+    EXPECT_EQ(r.output, std::string(kBanner) + c.message + "\n" + kUsage);
+    EXPECT_EQ(r.exit_code, 3);
+  }
+  EXPECT_FALSE(FileExists(Path("skeindo.log")));
+}
+
+// Read as a Squish-style file, a husky configuration would link its -nolink
+// areas and miss its JAM areas: it is refused before anything is linked.
+TEST_F(CommandLineTest, HuskyConfigurationGivenToDashCIsRefused) {
+  MakeArea("area", Distinct(2));
+  const std::string before = ReadFileBytes(Path("area.SQD"));
+  const char* const husky_lines[] = {
+      "EchoAreaDefaults -b Squish\n",
+      "msgbasedir /var/spool/fido\n",
+      "LinkWithImportLog kill\n",
+      "set base=/var/spool/fido\n",
+      "if [module]==hpt\nendif\n",
+      "EchoArea JAM.AREA jam -b Jam\n",
+      "EchoArea SQ.AREA sq 2:5020/1 -b squish\n",
+  };
+  for (const char* line : husky_lines) {
+    SCOPED_TRACE(line);
+    Write("husky.cfg",
+          std::string("LogFile skeindo.log\nEchoArea AREA area\n") + line);
+    const ProgramResult r = Run({"-c", "husky.cfg"});
+    EXPECT_EQ(r.output,
+              std::string(kBanner) +
+                  "! husky.cfg is a husky configuration: use --fidoconfig\n");
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(ReadFileBytes(Path("area.SQD")), before);
+  }
+  // The default file too, and lines in an included file.
+  Write("husky.cfg", "EchoAreaDefaults -b Squish\n");
+  Write("HALVERN.CFG", "EchoArea AREA area\nInclude husky.cfg\n");
+  ProgramResult r = Run({"-q"});
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(ReadFileBytes(Path("area.SQD")), before);
+
+  // What a Squish-style configuration may hold is no husky line: flags,
+  // links, -b with other words, keywords that only start like husky ones.
+  Write("HALVERN.CFG",
+        "; if this were husky: set, endif\nLogFile skeindo.log\n"
+        "EchoArea AREA area -$ -p2:5020/1 -b 2:5020/2 -x\n"
+        "Settings x\nIfNotFound y\nEchoAreas z\n");
+  r = Run({});
+  EXPECT_EQ(r.output,
+            std::string(kBanner) + "Linking areas\nLinking AREA: 0 of 2\n");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+// No HALVERN.CFG, but a husky configuration where --fidoconfig would find it.
+TEST_F(CommandLineTest, MissingDefaultConfigurationPointsToAHuskyOne) {
+  Write("config", "EchoArea AREA area\n");
+  SetEnvironment("FIDOCONFIG", Path("config"));
+  ProgramResult r = Run({});
+  SetEnvironment("FIDOCONFIG", "");
+  EXPECT_EQ(r.output, std::string(kBanner) +
+                          "! Cannot open file HALVERN.CFG (2)\n"
+                          "! Found the husky configuration " +
+                          Path("config") + ": use --fidoconfig\n");
+  EXPECT_EQ(r.exit_code, 3);
+  // Not when the missing file was named with -c.
+  SetEnvironment("FIDOCONFIG", Path("config"));
+  r = Run({"-c", "HALVERN.CFG"});
+  SetEnvironment("FIDOCONFIG", "");
+  EXPECT_EQ(r.output,
+            std::string(kBanner) + "! Cannot open file HALVERN.CFG (2)\n");
+}
+
 TEST_F(CommandLineTest, ConfigurationOptionWithoutValue) {
   Write("HALVERN.CFG", "");
   // Nothing after the letter, and the next argument (if any) is an option.
@@ -76,7 +161,7 @@ TEST_F(CommandLineTest, ConfigurationOptionWithoutValue) {
        std::vector<std::vector<std::string>>{{"-c"}, {"-C", "-p"}}) {
     const ProgramResult r = Run(args);
     ExpectMatches(r.output,
-                  Literal(std::string(kBanner) + "\r! Cannot open file  (") +
+                  Literal(std::string(kBanner) + "! Cannot open file  (") +
                       "[0-9]+\\)\n");
     EXPECT_EQ(r.exit_code, 3);
   }
@@ -121,8 +206,8 @@ TEST_F(CommandLineTest, LinkLengthOption) {
     Write("HALVERN.CFG", c.config + "EchoArea PROBE probe\n");
     MakeArea("probe", LengthProbe());
     const ProgramResult r = Run({c.option});
-    EXPECT_EQ(r.output, std::string(kBanner) + "\rLinking areas\n" +
-                            "\rLinking PROBE: " + c.changed + " of 6\n");
+    EXPECT_EQ(r.output, std::string(kBanner) + "Linking areas\n" +
+                            "Linking PROBE: " + c.changed + " of 6\n");
     EXPECT_EQ(r.exit_code, c.changed == "0" ? 0 : 1);
   }
 }
@@ -171,8 +256,8 @@ TEST_F(CommandLineTest, OptionValuesGluedOrInTheNextArgument) {
     MakeArea("probe", LengthProbe());
     Write("list", "PROBE\n");
     const ProgramResult r = Run(args);
-    EXPECT_EQ(r.output, std::string(kBanner) + "\rLinking areas\n" +
-                            "\rLinking PROBE: 4 of 6\n");
+    EXPECT_EQ(r.output, std::string(kBanner) + "Linking areas\n" +
+                            "Linking PROBE: 4 of 6\n");
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_FALSE(FileExists(Path("list")));
   }

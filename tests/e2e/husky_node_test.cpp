@@ -2,6 +2,7 @@
 // fidoconfig file with defaults, includes, variables and conditions, linked
 // after the tosser's import log, which is handled as LinkWithImportLog says.
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,8 +48,8 @@ class HuskyNodeTest : public SkeindoTest {
           "EchoArea NO.LINK [msgbase]no.link -nolink\n"
           "EchoArea PASS.THRU passthrough -pass\n"
           "EchoArea JAM.AREA [msgbase]jam.area -b Jam\n"
-          "if [module]==hpt\n"
-          "EchoArea HPT.ONLY [msgbase]hpt.only\n"
+          "if [module]!=hpt\n"
+          "EchoArea NOT.FOR.HPT [msgbase]not.for.hpt\n"
           "endif\n"
           "EchoAreaDefaults [OFF]\n"
           "EchoArea GONE.TO.MSG [msgbase]gone.to.msg\n");
@@ -89,9 +90,9 @@ TEST_F(HuskyNodeTest, LinksTheImportLogAreasThenEveryArea) {
   Write("import.log", "SU.TALK\nNO.LINK\nRU.FIDO\nNOT.HERE\n");
   ProgramResult r = Run({"--fidoconfig=" + Path("config")});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "\rLinking areas\n"
-                          "\rLinking RU.FIDO: 4 of 4\n"
-                          "\rLinking SU.TALK: 4 of 4\n");
+                          "Linking areas\n"
+                          "Linking RU.FIDO: 4 of 4\n"
+                          "Linking SU.TALK: 4 of 4\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(FileExists(Path("import.log")));  // LinkWithImportLog kill
   EXPECT_EQ(ReplyTo("ru.fido"), kLinked);
@@ -116,11 +117,11 @@ TEST_F(HuskyNodeTest, LinksTheImportLogAreasThenEveryArea) {
   }
   r = Run({"--fidoconfig=" + Path("config")});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "\rLinking areas\n"
-                          "\rLinking RU.FIDO: 0 of 4\n"
-                          "\rLinking SU.TALK: 0 of 4\n"
-                          "\rLinking JAM.AREA: 0 of 4\n"
-                          "\rLinking LOCAL.NOTES: 0 of 4\n");
+                          "Linking areas\n"
+                          "Linking RU.FIDO: 0 of 4\n"
+                          "Linking SU.TALK: 0 of 4\n"
+                          "Linking JAM.AREA: 0 of 4\n"
+                          "Linking LOCAL.NOTES: 0 of 4\n");
   EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -131,33 +132,56 @@ TEST_F(HuskyNodeTest, DryRunShowsEveryAreaAndWhy) {
   const ProgramResult r = Run({"-n", "--fidoconfig=" + Path("config")});
   const std::string base = Path("");
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "\rDry run: only the log is written\n"
-                          "\rArea NETMAIL left out: netmail, bad or dupe area\n"
-                          "\rArea RU.FIDO: Squish base " +
+                          "Dry run: only the log is written\n"
+                          "Area NETMAIL left out: netmail, bad or dupe area\n"
+                          "Area RU.FIDO: Squish base " +
                           base +
                           "ru.fido\n"
-                          "\rArea SU.TALK: Squish base " +
+                          "Area SU.TALK: Squish base " +
                           base +
                           "su.talk\n"
-                          "\rArea NO.LINK left out: -nolink\n"
-                          "\rArea PASS.THRU left out: passthrough\n"
-                          "\rArea JAM.AREA: JAM base " +
+                          "Area NO.LINK left out: -nolink\n"
+                          "Area PASS.THRU left out: passthrough\n"
+                          "Area JAM.AREA: JAM base " +
                           base +
                           "jam.area\n"
-                          "\rArea GONE.TO.MSG left out: Msg base " +
+                          "Area GONE.TO.MSG left out: Msg base " +
                           base +
                           "gone.to.msg\n"
-                          "\rArea LOCAL.NOTES: Squish base " +
+                          "Area LOCAL.NOTES: Squish base " +
                           base +
                           "local.notes\n"
-                          "\rAreas from the import log " +
+                          "Areas from the import log " +
                           base +
                           "import.log\n"
-                          "\rLinking areas\n"
-                          "\rLinking LOCAL.NOTES: 4 of 4\n");
+                          "Linking areas\n"
+                          "Linking LOCAL.NOTES: 4 of 4\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(FileExists(Path("import.log")));
   EXPECT_EQ(ReplyTo("local.notes"), kUnlinked);
+}
+
+// The listing can be searched line by line (skeindo -n --fidoconfig | grep
+// '^Area'), and an empty import log says why nothing is linked.
+TEST_F(HuskyNodeTest, ListingLinesCanBeFoundWithGrep) {
+  Write("import.log", "");
+  const ProgramResult r = Run({"-n", "--fidoconfig=" + Path("config")});
+  std::vector<std::string> area_lines;
+  std::size_t from = 0;
+  for (std::size_t end = r.output.find('\n'); end != std::string::npos;
+       from = end + 1, end = r.output.find('\n', from)) {
+    const std::string line = r.output.substr(from, end - from);
+    if (line.rfind("Area", 0) == 0) area_lines.push_back(line);
+  }
+  ASSERT_EQ(area_lines.size(), 9u) << r.output;
+  EXPECT_EQ(area_lines[0], "Area NETMAIL left out: netmail, bad or dupe area");
+  EXPECT_EQ(area_lines[8], "Areas from the import log " + Path("import.log"));
+  const std::string tail =
+      "Import log " + Path("import.log") + " is empty: nothing to link\n";
+  ASSERT_GE(r.output.size(), tail.size());
+  EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
+  EXPECT_EQ(r.output.find('\r'), std::string::npos) << r.output;
+  EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST_F(HuskyNodeTest, ImportLogKeptWithYesAndUnusedWithNo) {
@@ -168,8 +192,8 @@ TEST_F(HuskyNodeTest, ImportLogKeptWithYesAndUnusedWithNo) {
   Write("import.log", "LOCAL.NOTES\n");
   ProgramResult r = Run({"--fidoconfig=" + Path("config")});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "\rLinking areas\n"
-                          "\rLinking LOCAL.NOTES: 4 of 4\n");
+                          "Linking areas\n"
+                          "Linking LOCAL.NOTES: 4 of 4\n");
   EXPECT_TRUE(FileExists(Path("import.log")));
 
   // With "no" the import log is not read; -f still selects.
@@ -178,8 +202,8 @@ TEST_F(HuskyNodeTest, ImportLogKeptWithYesAndUnusedWithNo) {
   Write("config", config);
   r = Run({"--fidoconfig=" + Path("config"), "-f", "SU.TALK"});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "\rLinking areas\n"
-                          "\rLinking SU.TALK: 4 of 4\n");
+                          "Linking areas\n"
+                          "Linking SU.TALK: 4 of 4\n");
   EXPECT_TRUE(FileExists(Path("import.log")));
 }
 
@@ -198,7 +222,7 @@ TEST_F(HuskyNodeTest, FileFromTheEnvironmentOrMissing) {
 
   r = Run({"-c", "HALVERN.CFG", "--fidoconfig=missing"});
   EXPECT_EQ(r.output,
-            std::string(kBanner) + "\r! Cannot open file missing (2)\n");
+            std::string(kBanner) + "! Cannot open file missing (2)\n");
   EXPECT_EQ(r.exit_code, 3);
 }
 
@@ -242,6 +266,78 @@ TEST_F(HuskyNodeTest, AreaCaughtMidUpdateIsTakenAgain) {
   const std::string log = Log();
   EXPECT_NE(log.find("Linking RU.FIDO: 4 of 4\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("! "), std::string::npos) << log;
+}
+
+// The example toss script of docs/examples, run as cron would run it, with
+// a fake tosser that records its commands and writes the import log.
+class HuskyTossScriptTest : public HuskyNodeTest {
+ protected:
+  void SetUp() override {
+    if (WindowsBuild()) GTEST_SKIP() << "a POSIX shell script";
+    HuskyNodeTest::SetUp();
+    Write("hpt",
+          "#!/bin/sh\n"
+          "echo \"$1\" >>\"" + Path("hpt.calls") + "\"\n"
+          "if [ \"$1\" = toss ]; then cat \"" + Path("tossed") +
+              "\" >\"" + Path("import.log") + "\"; fi\n");
+    std::filesystem::permissions(Path("hpt"),
+                                 std::filesystem::perms::owner_all);
+    SetEnvironment("HPT", Path("hpt"));
+    SetEnvironment("SKEINDO", ProgramPath("skeindo"));
+    SetEnvironment("FIDOCONFIG", Path("config"));
+    SetEnvironment("LOCK", Path("toss.lock"));
+  }
+  void TearDown() override {
+    for (const char* name : {"HPT", "SKEINDO", "FIDOCONFIG", "LOCK"}) {
+      SetEnvironment(name, "");
+    }
+  }
+  // Runs the script with sh; with `locked`, under flock holding its lock.
+  ProgramResult Toss(bool locked = false) const {
+    const std::string script =
+        std::string(SKEINDO_SOURCE_DIR) + "/docs/examples/toss-and-link-husky.sh";
+    if (!locked) return RunProgram("/bin/sh", {script}, dir_.path());
+    return RunProgram(
+        "/bin/sh",
+        {"-c", "exec flock \"$0\" /bin/sh \"$1\"", Path("toss.lock"), script},
+        dir_.path());
+  }
+};
+
+TEST_F(HuskyTossScriptTest, TossesLinksTheImportLogAndPassesTheStatusOn) {
+  // The tossed areas are linked, the import log is gone (kill), and hpt
+  // scans and packs after the linking.
+  Write("tossed", "RU.FIDO\nSU.TALK\n");
+  ProgramResult r = Toss();
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(ReadFileBytes(Path("hpt.calls")), "toss\nscan\npack\n");
+  EXPECT_EQ(ReplyTo("ru.fido"), kLinked);
+  EXPECT_EQ(ReplyTo("su.talk"), kLinked);
+  EXPECT_EQ(ReplyTo("local.notes"), kUnlinked);
+  EXPECT_FALSE(FileExists(Path("import.log")));
+
+  // An area whose base has gone: status 4, said, and the import log kept
+  // for the next run; hpt still scans and packs.
+  std::filesystem::remove(Path("jam.area.jhr"));
+  Write("hpt.calls", "");
+  Write("tossed", "JAM.AREA\nLOCAL.NOTES\n");
+  r = Toss();
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(ReadFileBytes(Path("hpt.calls")), "toss\nscan\npack\n");
+  EXPECT_EQ(ReplyTo("local.notes"), kLinked);
+  EXPECT_TRUE(FileExists(Path("import.log")));
+
+  // Nothing tossed: an empty import log, nothing to link.
+  Write("tossed", "");
+  r = Toss();
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+
+  // A run while another one holds the lock leaves at once.
+  Write("hpt.calls", "");
+  r = Toss(true);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(ReadFileBytes(Path("hpt.calls")), "");
 }
 
 }  // namespace

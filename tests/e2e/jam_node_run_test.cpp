@@ -83,20 +83,26 @@ TEST_F(JamNodeTest, OneRunLinksSquishAndJamAreasAndASecondChangesNothing) {
   // A dry run counts what the real run will change and writes nothing.
   const std::string talk_before = ReadFileBytes(Path("msgb/jam.talk.jhr"));
   const ProgramResult dry = Run({"-q", "-n", "--fidoconfig=config"});
-  EXPECT_EQ(dry.exit_code, 1) << dry.output;
+  // JAM.LOCAL has no files: every run of this node is incomplete (4).
+  EXPECT_EQ(dry.exit_code, 4) << dry.output;
   EXPECT_EQ(ReadFileBytes(Path("msgb/jam.talk.jhr")), talk_before);
   EXPECT_EQ(WriteTime("msgb/jam.talk.jhr"), aged);
 
+  // A base without files is named as the husky tools would create it: in
+  // lower case where names have case.
+  const std::string missing = std::string("\r! Cannot open file msgb/") +
+                              (WindowsBuild() ? "missing.JHR" : "missing.jhr") +
+                              " (2)\n";
   const ProgramResult first = Run({"--fidoconfig=config"});
-  EXPECT_EQ(first.exit_code, 1);
+  EXPECT_EQ(first.exit_code, 4);
   ExpectMatches(first.output,
                 Literal(kBanner) +
-                    Literal("\rLinking areas\n"
-                            "\rLinking SQ.TALK: 3 of 5\n"
-                            "\rLinking JAM.TALK: 4 of 5\n"
-                            "\rLinking JAM.MORE: 3 of 4\n"
-                            "\rLinking JAM.LOCAL"
-                            "\r! Cannot open file msgb/missing.JHR (2)\n"));
+                    Literal("Linking areas\n"
+                            "Linking SQ.TALK: 3 of 5\n"
+                            "Linking JAM.TALK: 4 of 5\n"
+                            "Linking JAM.MORE: 3 of 4\n"
+                            "Linking JAM.LOCAL" +
+                            missing));
 
   // Subject chains over message numbers; ReplyNext cleared.
   const std::string talk = ReadFileBytes(Path("msgb/jam.talk.jhr"));
@@ -114,15 +120,15 @@ TEST_F(JamNodeTest, OneRunLinksSquishAndJamAreasAndASecondChangesNothing) {
   Age("msgb/jam.talk.jhr");
   const auto relinked = WriteTime("msgb/jam.talk.jhr");
   const ProgramResult second = Run({"--fidoconfig=config"});
-  EXPECT_EQ(second.exit_code, 0) << second.output;
+  EXPECT_EQ(second.exit_code, 4) << second.output;
   ExpectMatches(second.output,
                 Literal(std::string(kBanner) +
-                        "\rLinking areas\n"
-                        "\rLinking SQ.TALK: 0 of 5\n"
-                        "\rLinking JAM.TALK: 0 of 5\n"
-                        "\rLinking JAM.MORE: 0 of 4\n"
-                        "\rLinking JAM.LOCAL"
-                        "\r! Cannot open file msgb/missing.JHR (2)\n"));
+                        "Linking areas\n"
+                        "Linking SQ.TALK: 0 of 5\n"
+                        "Linking JAM.TALK: 0 of 5\n"
+                        "Linking JAM.MORE: 0 of 4\n"
+                        "Linking JAM.LOCAL" +
+                        missing));
   EXPECT_EQ(ReadFileBytes(Path("msgb/jam.talk.jhr")), talk);
   EXPECT_EQ(ReadFileBytes(Path("msgb/jam.more.JHR")), more);
   EXPECT_EQ(WriteTime("msgb/jam.talk.jhr"), relinked);

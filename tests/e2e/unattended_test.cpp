@@ -49,7 +49,7 @@ TEST_F(UnattendedTest, SpecialFilesAreRefusedNotWaitedFor) {
     Write("HALVERN.CFG",
           "EchoArea A a\nInclude " + special.first + "\nLogLevel 3\n");
     const std::string refused =
-        "\r! Cannot open file " + special.first + " (" + special.second + ")\n";
+        "! Cannot open file " + special.first + " (" + special.second + ")\n";
     // The list argument names no area as a tag.
     ProgramResult r = Run({"-f", special.first});
     EXPECT_EQ(r.output, std::string(kBanner) + refused);
@@ -89,9 +89,9 @@ TEST_F(UnattendedTest, LockedListAndIndexGiveSharingViolation) {
     ASSERT_TRUE(index.WaitHeld());
     const ProgramResult r = Run({"-fHELD"});
     EXPECT_EQ(r.output, std::string(kBanner) +
-                            "\rLinking areas\n"
-                            "\rLinking HELD\r! Cannot open file held.SQI (32)\n");
-    EXPECT_EQ(r.exit_code, 0);
+                            "Linking areas\n"
+                            "Linking HELD\r! Cannot open file held.SQI (32)\n");
+    EXPECT_EQ(r.exit_code, 4);
   }
   EXPECT_EQ(ReadFileBytes(Path("held.SQD")), data);
 }
@@ -111,13 +111,13 @@ TEST_F(UnattendedTest, ListIsKeptWhileAnAreaCannotBeLinked) {
     ASSERT_TRUE(held.WaitHeld());
     const ProgramResult r = Run({"-k", "list"});
     EXPECT_EQ(r.output, std::string(kBanner) +
-                            "\rLinking areas\n"
-                            "\rLinking FIRST: 2 of 2\n"
-                            "\rLinking GONE\r! Cannot open file gone.SQD (2)\n"
-                            "\rLinking HELD\r! Cannot open file held.SQD (32)\n"
-                            "\rLinking LAST: 2 of 2\n"
-                            "\r" + kept);
-    EXPECT_EQ(r.exit_code, 1);
+                            "Linking areas\n"
+                            "Linking FIRST: 2 of 2\n"
+                            "Linking GONE\r! Cannot open file gone.SQD (2)\n"
+                            "Linking HELD\r! Cannot open file held.SQD (32)\n"
+                            "Linking LAST: 2 of 2\n" +
+                            kept);
+    EXPECT_EQ(r.exit_code, 4);
   }
   EXPECT_TRUE(FileExists(Path("list")));
   ExpectMatches(Log(), LogPattern({"Begin, Skeindo v1.1\n", "Linking areas\n",
@@ -144,9 +144,9 @@ TEST_F(UnattendedTest, ByteOrderMarkAtTheStartIsPassedOver) {
   MakeArea("b", Pair());
   const ProgramResult r = Run({"-flist"});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "\rLinking areas\n"
-                          "\rLinking A: 2 of 2\n"
-                          "\rLinking B: 2 of 2\n");
+                          "Linking areas\n"
+                          "Linking A: 2 of 2\n"
+                          "Linking B: 2 of 2\n");
   EXPECT_EQ(r.exit_code, 1);
 }
 
@@ -155,11 +155,57 @@ TEST_F(UnattendedTest, LogFileMessageEndsItsLine) {
   MakeArea("a", Pair());
   const ProgramResult r = Run({});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "\r! Cannot open log file: "
+                          "! Cannot open log file: "
                           "no-such-folder/skeindo.log\n"
-                          "\rLinking areas\n"
-                          "\rLinking A: 2 of 2\n");
-  EXPECT_EQ(r.exit_code, 1);
+                          "Linking areas\n"
+                          "Linking A: 2 of 2\n");
+  EXPECT_EQ(r.exit_code, 4);  // the run went unrecorded
+}
+
+// A script must learn when a run left work undone: a locked area, an area
+// without files or a log that cannot be written ends with 4, whether or not
+// another area changed; 4 wins over 1.
+TEST_F(UnattendedTest, IncompleteRunEndsWithStatusFour) {
+  struct Case {
+    const char* label;
+    const char* config;
+    bool held;  // held.SQD is held open by another program
+    int status;
+  } cases[] = {
+      {"locked area alone", "EchoArea SAME same\nEchoArea HELD held\n", true,
+       4},
+      {"locked area and a change", "EchoArea PAIR pair\nEchoArea HELD held\n",
+       true, 4},
+      {"missing area alone", "EchoArea SAME same\nEchoArea GONE gone\n", false,
+       4},
+      {"missing area and a change", "EchoArea PAIR pair\nEchoArea GONE gone\n",
+       false, 4},
+      {"log that cannot be opened alone",
+       "LogFile no-such-folder/x.log\nEchoArea SAME same\n", false, 4},
+      {"log that cannot be opened and a change",
+       "LogFile no-such-folder/x.log\nEchoArea PAIR pair\n", false, 4},
+      {"everything done, a change", "EchoArea PAIR pair\n", false, 1},
+      {"everything done, no change", "EchoArea SAME same\n", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MakeArea("same", Distinct(2));
+    MakeArea("pair", Pair());
+    MakeArea("held", Pair());
+    // The holder's signal files of the case before must not answer for it.
+    std::filesystem::remove(Path("held.SQD.ready"));
+    std::filesystem::remove(Path("held.SQD.release"));
+    Write("HALVERN.CFG", c.config);
+    ProgramResult r;
+    if (c.held) {
+      HeldFile held(*this, "held.SQD");
+      ASSERT_TRUE(held.WaitHeld());
+      r = Run({"-q"});
+    } else {
+      r = Run({"-q"});
+    }
+    EXPECT_EQ(r.exit_code, c.status);
+  }
 }
 
 // The dry run against a real run of the same areas: an area that would
@@ -200,19 +246,19 @@ class DryRunTest : public SkeindoTest {
   std::map<std::string, std::filesystem::file_time_type> times_;
 };
 
-constexpr char kDryRun[] = "\rDry run: only the log is written\n";
+constexpr char kDryRun[] = "Dry run: only the log is written\n";
 
 TEST_F(DryRunTest, WritesNothingButTheLogAndCountsAsARealRun) {
   const std::string areas =
-      "\rLinking areas\n"
-      "\rLinking CHANGED: 2 of 2\n"
-      "\rLinking DAMAGED\r! Message base of DAMAGED is damaged\n"
-      "\rLinking MISSING\r! Cannot open file missing.SQD (2)\n"
-      "\rLinking SAME: 0 of 3\n"
-      "\r! List file list kept: 2 area(s) could not be linked\n";
+      "Linking areas\n"
+      "Linking CHANGED: 2 of 2\n"
+      "Linking DAMAGED\r! Message base of DAMAGED is damaged\n"
+      "Linking MISSING\r! Cannot open file missing.SQD (2)\n"
+      "Linking SAME: 0 of 3\n"
+      "! List file list kept: 2 area(s) could not be linked\n";
   const ProgramResult dry = Run({"-n", "-k", "list"});
   EXPECT_EQ(dry.output, std::string(kBanner) + kDryRun + areas);
-  EXPECT_EQ(dry.exit_code, 1);
+  EXPECT_EQ(dry.exit_code, 4);
   ExpectBasesUntouched();
   EXPECT_TRUE(FileExists(Path("list")));
   ExpectMatches(Log(), LogPattern({"Begin, Skeindo v1.1\n",
@@ -227,7 +273,7 @@ TEST_F(DryRunTest, WritesNothingButTheLogAndCountsAsARealRun) {
   // A real run says the same, and does it.
   const ProgramResult real = Run({"-k", "list"});
   EXPECT_EQ(real.output, std::string(kBanner) + areas);
-  EXPECT_EQ(real.exit_code, 1);
+  EXPECT_EQ(real.exit_code, 4);
   EXPECT_NE(ReadFileBytes(Path("changed.SQD")), bytes_["changed.SQD"]);
 
   // Nothing left to change and nothing failing: a dry run gives 0 and still
@@ -243,19 +289,19 @@ TEST_F(DryRunTest, ShowsAreaCommandsWithoutRunningThem) {
   ProgramResult r = Run({"-n", "-!", "record_args", "record.txt", "%a"});
   EXPECT_EQ(r.output,
             std::string(kBanner) + kDryRun +
-                "\rRunning script\n"
-                "\rDry run, command not run: record_args record.txt CHANGED\n"
-                "\rDry run, command not run: record_args record.txt SAME\n");
+                "Running script\n"
+                "Dry run, command not run: record_args record.txt CHANGED\n"
+                "Dry run, command not run: record_args record.txt SAME\n");
   EXPECT_EQ(r.exit_code, 0);
 
   r = Run({"-n", "-!+", "record_args", "record.txt", "%a"});
   EXPECT_EQ(r.output,
             std::string(kBanner) + kDryRun +
-                "\rLinking areas\n"
-                "\rDry run, command not run: record_args record.txt CHANGED\n"
-                "\rLinking CHANGED: 2 of 2\n"
-                "\rDry run, command not run: record_args record.txt SAME\n"
-                "\rLinking SAME: 0 of 3\n");
+                "Linking areas\n"
+                "Dry run, command not run: record_args record.txt CHANGED\n"
+                "Linking CHANGED: 2 of 2\n"
+                "Dry run, command not run: record_args record.txt SAME\n"
+                "Linking SAME: 0 of 3\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(FileExists(Path("record.txt")));
   ExpectBasesUntouched();

@@ -37,7 +37,7 @@ std::vector<std::string> CheckRunStart(const Round& state, Figures* figures) {
   EXPECT_FALSE(LooksLikeCrash(r)) << r.output;
   std::string head;
   std::vector<std::string> pieces = SplitByArea(r.output, &head);
-  EXPECT_EQ(head, std::string(kBanner) + "\rLinking areas\n");
+  EXPECT_EQ(head, std::string(kBanner) + "Linking areas\n");
   return pieces;
 }
 
@@ -66,8 +66,8 @@ void CheckAreaBytes(const TestArea& area, const std::string& after,
   if (linked && after != area.data) *any_changed = true;
 }
 
-void CheckRunEnd(const Round& state, bool any_changed) {
-  EXPECT_EQ(state.result.exit_code, any_changed ? 1 : 0);
+void CheckRunEnd(const Round& state, bool any_changed, bool any_failed) {
+  EXPECT_EQ(state.result.exit_code, any_failed ? 4 : any_changed ? 1 : 0);
   const std::string log = ReadFileBytes(state.dir.Join("skeindo.log"));
   EXPECT_NE(log.find("End, Skeindo v1.1"), std::string::npos);
 }

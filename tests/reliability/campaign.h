@@ -63,8 +63,9 @@ void CheckAreaBytes(const TestArea& area, const std::string& after,
                     const AreaPrediction& p, bool linked, Figures* figures,
                     bool* any_changed);
 
-// Checks the exit status against *any_changed and the log's closing line.
-void CheckRunEnd(const Round& state, bool any_changed);
+// Checks the exit status (4 when an area could not be linked, else 1 when an
+// area changed, else 0) and the log's closing line.
+void CheckRunEnd(const Round& state, bool any_changed, bool any_failed);
 
 // Runs the rounds four at a time side by side: each is prepared, then the
 // runs go in parallel (only the runs: no file is written while a program

@@ -245,6 +245,7 @@ void CheckRound(const Round& state, Figures* figures) {
   const std::vector<std::string> pieces = CheckRunStart(state, figures);
   ASSERT_EQ(pieces.size(), areas.size()) << state.result.output;
   bool any_changed = false;
+  bool any_failed = false;  // an area not linked makes the run incomplete
   for (std::size_t i = 0; i < areas.size(); ++i) {
     const TestArea& area = areas[i];
     const int kind = state.damage[i];
@@ -270,11 +271,12 @@ void CheckRound(const Round& state, Figures* figures) {
     ++figures->outcomes[special ? (area.data.empty() ? "cannot map" : "no index")
                                 : linked ? "linked" : "refused"];
     CheckAreaBytes(area, after, p, linked, figures, &any_changed);
+    if (!linked) any_failed = true;
     if (area.has_index) {
       EXPECT_TRUE(ReadFileBytes(area.base + ".SQI") == area.index);
     }
   }
-  CheckRunEnd(state, any_changed);
+  CheckRunEnd(state, any_changed, any_failed);
 }
 
 TEST(CorruptionCampaign, EveryDamageGetsItsMessageAndNothingElseChanges) {

@@ -193,6 +193,7 @@ void CheckRound(const Round& state, Figures* figures) {
   const std::vector<std::string> pieces = CheckRunStart(state, figures);
   ASSERT_EQ(pieces.size(), state.areas.size()) << state.result.output;
   bool any_changed = false;
+  bool any_failed = false;  // an area not linked makes the run incomplete
   for (std::size_t i = 0; i < state.areas.size(); ++i) {
     const TestArea& area = state.areas[i];
     const int kind = state.damage[i];
@@ -213,12 +214,13 @@ void CheckRound(const Round& state, Figures* figures) {
                         : got == Expect::kDamaged  ? "damaged"
                                                    : "read fault"];
     CheckAreaBytes(area, after, p, linked, figures, &any_changed);
+    if (!linked) any_failed = true;
     if (area.has_index) {
       EXPECT_TRUE(ReadFileBytes(IndexPath(area)) == area.index);
     }
     EXPECT_TRUE(ReadFileBytes(area.base + ".JDT") == area.text);
   }
-  CheckRunEnd(state, any_changed);
+  CheckRunEnd(state, any_changed, any_failed);
 }
 
 TEST(JamCorruptionCampaign, EveryDamageGetsItsMessageAndNothingElseChanges) {

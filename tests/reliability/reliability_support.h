@@ -71,19 +71,21 @@ ProgramResult RunSkeindo(const std::string& dir,
                          const std::vector<std::string>& args);
 
 // What one area's console text must be, as a pattern, from its
-// "\rLinking <tag>" on; log_level_9 adds the bad-frame detail line.
+// "Linking <tag>" on; log_level_9 adds the bad-frame detail line.
 std::string AreaConsolePattern(const TestArea& area,
                                const AreaPrediction& prediction,
                                bool log_level_9);
 
 // The console text of a run cut into one piece per area, each beginning
-// with "\rLinking "; *head receives what comes before the first.
+// with "Linking " at the start of a line; *head receives what comes before
+// the first.
 std::vector<std::string> SplitByArea(const std::string& console,
                                      std::string* head);
 
 bool Matches(const std::string& text, const std::string& pattern);
 
-// True when the output shows a sanitizer report or a crash.
+// True when the output shows a sanitizer report or a crash (an exit status
+// other than 0, 1 and 4).
 bool LooksLikeCrash(const ProgramResult& result);
 
 }  // namespace test

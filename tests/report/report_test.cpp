@@ -130,6 +130,26 @@ TEST_F(ReportTest, NewLogStartsWithAnEmptyLineAndShowsLevels) {
                        "no prefix\n"));
 }
 
+// A report goes back over a status line with "\r", and only then: lines
+// that start a line can be found with grep.
+TEST_F(ReportTest, CarriageReturnOnlyWhereAStatusLineMayBeOpen) {
+  // Nothing shown yet: the console may hold anything, every report goes back.
+  Report(1, "! one\n");
+  Report(1, "! two\n");
+  ConsolePrintf("Banner\n\n");
+  Report(4, "Area A: Squish base a\n");
+  ConsolePrintf("Linking A");
+  Report(1, "! Message base of A is damaged\n");
+  Report(1, "! Bad frame\n");
+  ConsolePrintf("Linking B");
+  ConsolePrintf(": 1 of 2\n");
+  Report(1, "! List file kept\n");
+  EXPECT_EQ(Console(),
+            "\r! one\n\r! two\nBanner\n\nArea A: Squish base a\n"
+            "Linking A\r! Message base of A is damaged\n! Bad frame\n"
+            "Linking B: 1 of 2\n! List file kept\n");
+}
+
 TEST_F(ReportTest, WithoutLogPathNothingIsWritten) {
   WriteLog(1, "Begin, Skeindo v1.1\n", true);
   Report(1, "! Not enough memory\n");

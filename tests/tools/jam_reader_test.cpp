@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -205,6 +206,12 @@ TEST(JamReaderTest, ReadsEitherNameCase) {
   EXPECT_EQ(area.messages.size(), 2u);
   EXPECT_TRUE(JamAreaExists(dir.Join("low")));
   EXPECT_FALSE(JamAreaExists(dir.Join("none")));
+
+  // Files of one area in both cases: .JHR beside .jdt and .jdx.
+  std::filesystem::rename(dir.Join("UP.JDX"), dir.Join("UP.jdx"));
+  std::filesystem::rename(dir.Join("UP.JDT"), dir.Join("UP.jdt"));
+  ASSERT_TRUE(ReadJamArea(dir.Join("UP"), &area, &error)) << error;
+  EXPECT_EQ(area.messages.size(), 2u);
   EXPECT_FALSE(ReadJamArea(dir.Join("none"), &area, &error));
   EXPECT_EQ(error, "cannot read " + dir.Join("none") + ".JHR");
 }
