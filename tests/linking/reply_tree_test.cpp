@@ -13,6 +13,7 @@
 #include "linking/kludge_value.h"
 #include "linking/person_name.h"
 #include "linking/radix_sort.h"
+#include "tools/tree_rule.h"
 
 namespace skeindo {
 namespace {
@@ -242,6 +243,46 @@ TEST(ReplyTreeTest, Rules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(Build(c.messages).parent, c.parent);
+  }
+}
+
+// Crowded areas, against the rule worked out plainly (tools/tree_rule.h): few
+// subjects, few names, MSGIDs shared and REPLYs to later messages, so that
+// many candidates are passed over as descendants.
+TEST(ReplyTreeTest, CrowdedAreasFollowThePlainRule) {
+  std::mt19937 random(1917);
+  const char* const kNames[] = {"Anna", "anna ", "Bob", "Carl", "All"};
+  for (int round = 0; round < 300; ++round) {
+    const std::uint32_t n = 1 + random() % 120;
+    const std::uint32_t keys = 1 + random() % 4;
+    const std::uint32_t ids = 1 + random() % (n + 1);
+    std::vector<M> messages(n);
+    std::vector<TreeRuleMessage> rule(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      M& m = messages[i];
+      if (random() % 5 != 0) m.msgid = "a " + std::to_string(random() % ids);
+      if (random() % 2 == 0) m.reply = "a " + std::to_string(random() % ids);
+      const std::uint32_t key = random() % keys;
+      m.subject = key == 0 ? "" : "s" + std::to_string(key);
+      if (random() % 10 < 7) m.subject = "Re: " + m.subject;
+      m.from = kNames[random() % 5];
+      m.to = kNames[random() % 5];
+      rule[i].msgid = ReferenceKludgeValue(m.msgid);
+      rule[i].reply = ReferenceKludgeValue(m.reply);
+      rule[i].key = KeyOf(m);
+      rule[i].reply_prefix = Prefixed(m);
+      rule[i].from = ReferencePersonName(m.from);
+      rule[i].to = ReferencePersonName(m.to);
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::vector<long> expected = ReferenceTreeParents(rule);
+    const Tree t = Build(messages);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(t.parent[i], expected[i] < 0
+                                 ? X
+                                 : static_cast<std::uint32_t>(expected[i]))
+          << "message " << i;
+    }
   }
 }
 
