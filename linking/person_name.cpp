@@ -12,11 +12,10 @@ bool IsBlank(std::uint8_t c) { return c == ' ' || c == '\t'; }
 
 std::uint32_t PersonNameHash(const std::uint8_t* field, std::size_t length) {
   const void* nul = length == 0 ? nullptr : std::memchr(field, 0, length);
-  std::size_t end =
-      nul == nullptr
-          ? length
-          : static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) -
-                                     field);
+  std::size_t end = nul == nullptr
+                        ? length
+                        : static_cast<std::size_t>(
+                              static_cast<const std::uint8_t*>(nul) - field);
   std::size_t begin = 0;
   while (begin < end && IsBlank(field[begin])) ++begin;
   while (end > begin && IsBlank(field[end - 1])) --end;

@@ -346,8 +346,8 @@ void FallBackToSubjects(const ReplyTreeInput& in, const Work& w,
   // The chain of each message, named by its first message; held where the
   // subject jumps go once the groups are made. The starts of the walks
   // are held in the children's arrays, which are filled last.
-  Fallback f = {in, w, parent, w.subject_jump, out->first_child,
-                out->next_sibling};
+  Fallback f = {
+      in, w, parent, w.subject_jump, out->first_child, out->next_sibling};
   for (std::uint32_t x = 0; x < in.n; ++x) {
     const std::uint32_t prev = in.subject_prev[x];
     f.chain[x] = prev == kNoMessage ? x : f.chain[prev];
@@ -361,8 +361,7 @@ void FallBackToSubjects(const ReplyTreeInput& in, const Work& w,
   }
   for (std::uint32_t i = 0; i < in.n; ++i) {
     if ((w.flags[i] & kTakesFallback) == 0) continue;
-    std::uint32_t found =
-        WalkBack(w.pair_jump, w.tree_set, f.pair_start[i], i);
+    std::uint32_t found = WalkBack(w.pair_jump, w.tree_set, f.pair_start[i], i);
     if (found == kNoMessage) {
       found = WalkBack(w.author_jump, w.tree_set, f.author_start[i], i);
     }

@@ -252,8 +252,7 @@ bool ExpectedTreeData(const std::string& before, const std::string& index,
     messages[i].reply = ReferenceKludgeValue(reply);
     const std::string subject =
         before.substr(order[i].offset + kSubject, sq::kSubjectSize);
-    messages[i].key =
-        ReferenceSubjectKey(subject, link_length, fold_russian);
+    messages[i].key = ReferenceSubjectKey(subject, link_length, fold_russian);
     messages[i].reply_prefix = ReferenceReplyPrefix(subject);
     messages[i].from = ReferencePersonName(before.substr(
         order[i].offset + sq::kFrameHeaderSize + sq::kMsgFrom, sq::kNameSize));

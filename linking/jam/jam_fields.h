@@ -10,8 +10,8 @@
 // from the base number up: the CRC of the addressee and the offset of the
 // message header in the header file; a header offset of all ones stands for
 // a deleted message, whatever the CRC field holds (writers leave either all
-// ones or the old CRC there). Link fields hold message numbers. All integers are
-// little-endian; everything else in both files is opaque here and never
+// ones or the old CRC there). Link fields hold message numbers. All integers
+// are little-endian; everything else in both files is opaque here and never
 // touched, and the text file (".JDT") is never opened.
 #ifndef SKEINDO_LINKING_JAM_JAM_FIELDS_H_
 #define SKEINDO_LINKING_JAM_JAM_FIELDS_H_

@@ -5,8 +5,9 @@
 // (frame id first), followed by the message header, which holds the From and
 // To names (read for reply trees), the subject and the two link fields. Index
 // file (".SQI"): one 12-byte record per message, in message-number order:
-// frame offset, umsgid, and a field that linking never reads. All integers are little-endian. Everything else in
-// both files is opaque here and is never touched.
+// frame offset, umsgid, and a field that linking never reads. All integers are
+// little-endian. Everything else in both files is opaque here and is never
+// touched.
 #ifndef SKEINDO_LINKING_SQUISH_SQUISH_FIELDS_H_
 #define SKEINDO_LINKING_SQUISH_SQUISH_FIELDS_H_
 

@@ -105,9 +105,8 @@ void ReadTreeFrames(void* context) {
     }
     k.from_name = PersonNameHash(frame + kFromOffset, kNameLength);
     k.to_name = PersonNameHash(frame + kToOffset, kNameLength);
-    k.subject_flags = SubjectHasReplyPrefix(FrameSubject(frame))
-                          ? kSubjectReplyPrefix
-                          : 0;
+    k.subject_flags =
+        SubjectHasReplyPrefix(FrameSubject(frame)) ? kSubjectReplyPrefix : 0;
     KludgeSpan msgid, reply;
     FindSquishKludges(c->data, c->size, offset, &msgid, &reply);
     KludgeValueHashes(c->data + msgid.offset, msgid.length, &k.msgid_hash,

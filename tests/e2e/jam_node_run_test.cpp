@@ -162,13 +162,14 @@ TEST_F(JamNodeTest, IndexRecordWithTheOffsetOfAllOnesIsADeletedMessage) {
   const std::string before = ReadFileBytes(Path("msgb/jam.more.JHR"));
   const ProgramResult run = Run({"--fidoconfig=config", "-f", "JAM.MORE"});
   EXPECT_EQ(run.exit_code, 1) << run.output;
-  ExpectMatches(run.output, Literal(std::string(kBanner) +
-                                    "Linking areas\n"
-                                    "Linking JAM.MORE: 1 of 3\n"));
+  ExpectMatches(run.output,
+                Literal(std::string(kBanner) + "Linking areas\n"
+                                               "Linking JAM.MORE: 1 of 3\n"));
   const std::string more = ReadFileBytes(Path("msgb/jam.more.JHR"));
   // Hello is alone in its chain now; the deleted message keeps its links.
   EXPECT_EQ(JamLinks(more, more_offsets_[0]), "0/0/0");
-  EXPECT_EQ(JamLinks(more, more_offsets_[3]), JamLinks(before, more_offsets_[3]));
+  EXPECT_EQ(JamLinks(more, more_offsets_[3]),
+            JamLinks(before, more_offsets_[3]));
   EXPECT_EQ(JamLinks(more, more_offsets_[4]), "0/0/0");
   EXPECT_EQ(more.substr(more_offsets_[3], jam::kHeaderSize),
             before.substr(more_offsets_[3], jam::kHeaderSize));

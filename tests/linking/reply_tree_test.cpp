@@ -150,8 +150,12 @@ TEST(ReplyTreeTest, Rules) {
        {{"a 1", "", "x"}, {"a 2", "a 1", "edited"}, {"a 3", "a 2", "y"}},
        {X, 0, 1}},
       {"no kludges: replies by their prefix, new topics stay roots",
-       {{"", "", "x"}, {"", "", "y"}, {"", "", "Re: x"}, {"", "", "x"},
-        {"", "", "Re: y"}, {"", "", "Re: x"}},
+       {{"", "", "x"},
+        {"", "", "y"},
+        {"", "", "Re: x"},
+        {"", "", "x"},
+        {"", "", "Re: y"},
+        {"", "", "Re: x"}},
        {X, X, 0, X, 1, 3}},
       {"new topic with a MSGID, same subject: a root",
        {{"a 1", "", "Help"}, {"a 2", "", "Help"}},
@@ -163,7 +167,9 @@ TEST(ReplyTreeTest, Rules) {
        {{"a 1", "", "x"}, {"a 2", "b 7", "Re: x"}},
        {X, 0}},
       {"the empty key makes no parent by subject",
-       {{"", "", ""}, {"", "", "Re: "}, {"a 3", "b 9", ""},
+       {{"", "", ""},
+        {"", "", "Re: "},
+        {"a 3", "b 9", ""},
         {"a 4", "", "Re: "}},
        {X, X, X, X}},
       {"an earlier thread of the same subject: the addressee's",
@@ -230,7 +236,9 @@ TEST(ReplyTreeTest, Rules) {
        {{"", "", "s"}, {"a 1", "a 1", "Re: s"}},
        {X, 0}},
       {"circle of three with a tail",
-       {{"a 1", "a 3", "x"}, {"a 2", "a 1", "x"}, {"a 3", "a 2", "x"},
+       {{"a 1", "a 3", "x"},
+        {"a 2", "a 1", "x"},
+        {"a 3", "a 2", "x"},
         {"a 4", "a 2", "x"}},
        {X, 0, 1, 1}},
       {"circle entered from an earlier message: cut at its lowest",
@@ -278,9 +286,8 @@ TEST(ReplyTreeTest, CrowdedAreasFollowThePlainRule) {
     const std::vector<long> expected = ReferenceTreeParents(rule);
     const Tree t = Build(messages);
     for (std::uint32_t i = 0; i < n; ++i) {
-      EXPECT_EQ(t.parent[i], expected[i] < 0
-                                 ? X
-                                 : static_cast<std::uint32_t>(expected[i]))
+      EXPECT_EQ(t.parent[i],
+                expected[i] < 0 ? X : static_cast<std::uint32_t>(expected[i]))
           << "message " << i;
     }
   }

@@ -32,19 +32,19 @@ namespace {
 
 enum class Damage {
   kNone,
-  kFlipFileHeader,     // a bit of the 1,024-byte file header
-  kFlipSignature,      // a bit of one message header's signature
-  kFlipHeaderField,    // a bit of one message header, not signature or links
-  kFlipSubfieldLength, // a bit of one subfield's data length
-  kFlipSubject,        // a bit of one subject
-  kTruncateHeaders,    // the header file cut anywhere
-  kIndexPartial,       // the index cut inside its last record
-  kIndexMissing,       // no index file
-  kIndexInFileHeader,  // a record naming a place in the file header
-  kIndexPastEnd,       // a record naming a place too near or past the end
-  kIndexInsideHeader,  // a record naming a place inside another header
-  kIndexSameHeader,    // two records naming one header
-  kIndexAllOnes,       // a header offset of all ones: a deleted message
+  kFlipFileHeader,      // a bit of the 1,024-byte file header
+  kFlipSignature,       // a bit of one message header's signature
+  kFlipHeaderField,     // a bit of one message header, not signature or links
+  kFlipSubfieldLength,  // a bit of one subfield's data length
+  kFlipSubject,         // a bit of one subject
+  kTruncateHeaders,     // the header file cut anywhere
+  kIndexPartial,        // the index cut inside its last record
+  kIndexMissing,        // no index file
+  kIndexInFileHeader,   // a record naming a place in the file header
+  kIndexPastEnd,        // a record naming a place too near or past the end
+  kIndexInsideHeader,   // a record naming a place inside another header
+  kIndexSameHeader,     // two records naming one header
+  kIndexAllOnes,        // a header offset of all ones: a deleted message
 };
 constexpr int kDamageKinds = static_cast<int>(Damage::kIndexAllOnes) + 1;
 
@@ -129,9 +129,9 @@ class Damager {
         break;
       case Damage::kIndexPastEnd: {
         const auto size = static_cast<std::uint32_t>(a->data.size());
-        const std::uint32_t choices[] = {
-            size - 1 - Below(kMessageHeader - 1), size + Below(100000),
-            0xFFFFFFFEu - Below(16)};
+        const std::uint32_t choices[] = {size - 1 - Below(kMessageHeader - 1),
+                                         size + Below(100000),
+                                         0xFFFFFFFEu - Below(16)};
         PutLe32(&a->index, record_at + 4, choices[Below(3)]);
         break;
       }

@@ -174,7 +174,8 @@ TEST_F(SquishTreeTest, Rules) {
       {"more than nine children", many, many_parents},
       {"kludge variants and blanks",
        {Raw(1, "A", "\x01MSGID:2:1/1 ABCDEF01\r"),
-        Raw(2, "B", "\x01PID: x\x01REPLY:   2:1/1  abcdef01 \t\x01MSGID: 2:1/2 2"),
+        Raw(2, "B",
+            "\x01PID: x\x01REPLY:   2:1/1  abcdef01 \t\x01MSGID: 2:1/2 2"),
         Raw(3, "C", std::string("\x01MSGID: 2:1/3 3\0\x01REPLY: 2:1/2 2", 31)),
         Raw(4, "D", "\x01msgid: 2:1/4 4\x01reply: 2:1/1 abcdef01"),
         Raw(5, "E", "\x01REPLY: 2:1/3 3\x01REPLY: 2:1/1 abcdef01"),
@@ -303,8 +304,8 @@ TEST_F(SquishTreeTest, WithoutKludgesRepliesFollowTheSubjectChains) {
           << "message " << i + 1 << " \"" << subject << "\"";
     }
     std::string expected, error;
-    ASSERT_TRUE(ExpectedTreeData(Data(), image_.index, 15, false, &expected,
-                                 &error));
+    ASSERT_TRUE(
+        ExpectedTreeData(Data(), image_.index, 15, false, &expected, &error));
     EXPECT_TRUE(Data() == expected);
   }
 }
