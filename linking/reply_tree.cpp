@@ -39,6 +39,8 @@ Work LayOut(void* block, std::uint32_t n) {
 // Flags of the work block, by position.
 constexpr std::uint8_t kReplyNamesNothing = 1;  // REPLY matched no MSGID
 constexpr std::uint8_t kTakesFallback = 2;      // asks for a parent by subject
+constexpr std::uint8_t kChainAsks = 4;  // on a chain's first message: one of
+                                        // the chain takes the fallback
 
 std::uint32_t PositionOf(std::uint64_t entry) {
   return static_cast<std::uint32_t>(entry);
@@ -214,7 +216,8 @@ struct Fallback {
   std::uint32_t* pair_start;
 };
 
-// The addressee walk's groups: each message is a member of (chain, author);
+// The addressee walk's groups: each message of a chain that some message
+// walks back along is a member of (chain, author);
 // a message taking the fallback looks for the group (chain, its addressee).
 // author_jump[x] becomes the member before x in its group, author_start[i]
 // the last member of i's wanted group before i.
@@ -226,9 +229,12 @@ void AuthorGroups(const Fallback& f) {
   // The tree sets and dialog jumps, side by side, are free until the walks.
   auto* temp = reinterpret_cast<std::uint64_t*>(w.tree_set);
   const std::uint32_t* chain = f.chain;
+  // Only the chains that someone walks back along take part.
+  std::uint32_t count = 0;
   std::uint32_t asking = 0;
   for (std::uint32_t x = 0; x < in.n; ++x) {
-    members[x] =
+    if ((w.flags[chain[x]] & kChainAsks) == 0) continue;
+    members[count++] =
         (std::uint64_t{MixGroup(chain[x], in.from_name[x], 0)} << 32) | x;
     if ((w.flags[x] & kTakesFallback) != 0) {
       queries[asking++] =
@@ -241,10 +247,10 @@ void AuthorGroups(const Fallback& f) {
   auto query_group = [&](std::uint32_t x) {
     return Group{chain[x], in.to_name[x], 0};
   };
-  SortGroupEntries(members, in.n, temp, member_group);
+  SortGroupEntries(members, count, temp, member_group);
   SortGroupEntries(queries, asking, temp, query_group);
 
-  for (std::uint32_t k = 0; k < in.n; ++k) {
+  for (std::uint32_t k = 0; k < count; ++k) {
     const std::uint32_t x = PositionOf(members[k]);
     w.author_jump[x] = kNoMessage;
     if (k > 0 && High(members[k - 1]) == High(members[k]) &&
@@ -263,7 +269,7 @@ void AuthorGroups(const Fallback& f) {
   std::uint32_t m = 0;
   for (std::uint32_t k = 0; k < asking; ++k) {
     const std::uint32_t i = PositionOf(queries[k]);
-    while (m < in.n && member_before(members[m], queries[k])) ++m;
+    while (m < count && member_before(members[m], queries[k])) ++m;
     f.author_start[i] = kNoMessage;
     if (m > 0 && High(members[m - 1]) == High(queries[k]) &&
         member_group(PositionOf(members[m - 1])) == query_group(i)) {
@@ -272,8 +278,8 @@ void AuthorGroups(const Fallback& f) {
   }
 }
 
-// The dialog walk's groups: each message is a member of (chain, the pair of
-// its two names in either order); within a group the messages go one way
+// The dialog walk's groups: each message of such a chain is a member of
+// (chain, the pair of its two names in either order); within a group the messages go one way
 // (A to B) or the other. pair_jump[x] becomes the member before x going
 // the same way, pair_start[i] the last member before i going the other way
 // (the same way when a message's author is its addressee).
@@ -288,13 +294,15 @@ void PairGroups(const Fallback& f) {
     const std::uint32_t b = in.to_name[x];
     return a <= b ? Group{chain[x], a, b} : Group{chain[x], b, a};
   };
+  std::uint32_t count = 0;
   for (std::uint32_t x = 0; x < in.n; ++x) {
+    if ((w.flags[chain[x]] & kChainAsks) == 0) continue;
     const Group g = group_of(x);
-    members[x] = (std::uint64_t{MixGroup(g.chain, g.a, g.b)} << 32) | x;
+    members[count++] = (std::uint64_t{MixGroup(g.chain, g.a, g.b)} << 32) | x;
   }
-  SortGroupEntries(members, in.n, temp, group_of);
+  SortGroupEntries(members, count, temp, group_of);
   std::uint32_t last[2] = {kNoMessage, kNoMessage};
-  for (std::uint32_t k = 0; k < in.n; ++k) {
+  for (std::uint32_t k = 0; k < count; ++k) {
     const std::uint32_t x = PositionOf(members[k]);
     if (k == 0 || High(members[k - 1]) != High(members[k]) ||
         !(group_of(PositionOf(members[k - 1])) == group_of(x))) {
@@ -351,6 +359,7 @@ void FallBackToSubjects(const ReplyTreeInput& in, const Work& w,
   for (std::uint32_t x = 0; x < in.n; ++x) {
     const std::uint32_t prev = in.subject_prev[x];
     f.chain[x] = prev == kNoMessage ? x : f.chain[prev];
+    if ((w.flags[x] & kTakesFallback) != 0) w.flags[f.chain[x]] |= kChainAsks;
   }
   AuthorGroups(f);
   PairGroups(f);
