@@ -108,22 +108,22 @@ std::uint32_t NumberAt(const TreeLayout<Kludge>& l, std::uint32_t position) {
 
 // After the reading pass filled n records and their key entries: finds each
 // record's subject predecessor (kept in `parent`, free until the tree is
-// built) and turns the entries into number << 32 | record, unsorted.
+// built) and turns the entries into number << 32 | record, unsorted. A
+// record whose subject key is empty gets no predecessor: the empty key makes
+// no thread.
 template <typename Kludge>
 void PrepareNumberOrder(const TreeLayout<Kludge>& l, std::uint32_t n) {
   SortByKeyHash(l.entries, n);
   SubjectPredecessors(l.entries, n, l.records, l.parent);
   for (std::uint32_t i = 0; i < n; ++i) {
-    l.entries[i] =
-        (std::uint64_t{RecNumber(l.records + std::size_t{i} * LinkRecordSize)}
-         << 32) |
-        i;
+    const std::uint8_t* record = l.records + std::size_t{i} * LinkRecordSize;
+    if (record[kRecKeyLength] == 0) l.parent[i] = kNoRecord;
+    l.entries[i] = (std::uint64_t{RecNumber(record)} << 32) | i;
   }
 }
 
 // Once the entries are in number order: each record's position, and the
-// tree builder's input by position. A message whose subject key is empty
-// gets no subject predecessor: the empty key makes no thread.
+// tree builder's input by position.
 template <typename Kludge>
 void FillByPosition(const TreeLayout<Kludge>& l, std::uint32_t n) {
   for (std::uint32_t p = 0; p < n; ++p) l.position[RecordAt(l, p)] = p;
@@ -138,10 +138,7 @@ void FillByPosition(const TreeLayout<Kludge>& l, std::uint32_t n) {
     l.to_name[p] = k.to_name;
     l.subject_flags[p] = k.subject_flags;
     const std::uint32_t prev = l.parent[r];
-    const bool empty_key =
-        l.records[std::size_t{r} * LinkRecordSize + kRecKeyLength] == 0;
-    l.subject_prev[p] =
-        prev == kNoRecord || empty_key ? kNoMessage : l.position[prev];
+    l.subject_prev[p] = prev == kNoRecord ? kNoMessage : l.position[prev];
   }
 }
 
