@@ -141,7 +141,8 @@ void BreakCycles(std::uint32_t n, std::uint32_t* parent, std::uint32_t* walk) {
   }
 }
 
-// Union-find with path halving: the representative of x's set.
+// Union-find with path halving: the representative of x's set (the tree
+// sets of the fallback).
 std::uint32_t Find(std::uint32_t* set, std::uint32_t x) {
   while (set[x] != x) {
     set[x] = set[set[x]];
@@ -210,17 +211,16 @@ void SortGroupEntries(std::uint64_t* entries, std::uint32_t count,
 struct Fallback {
   const ReplyTreeInput& in;
   const Work& w;
-  std::uint32_t* parent;
   std::uint32_t* chain;         // by position: the first message of its chain
   std::uint32_t* author_start;  // by position, for messages taking fallback
   std::uint32_t* pair_start;
 };
 
 // The addressee walk's groups: each message of a chain that some message
-// walks back along is a member of (chain, author);
-// a message taking the fallback looks for the group (chain, its addressee).
-// author_jump[x] becomes the member before x in its group, author_start[i]
-// the last member of i's wanted group before i.
+// walks back along is a member of (chain, author); a message taking the
+// fallback looks for the group (chain, its addressee). author_jump[x]
+// becomes the member before x in its group, author_start[i] the last member
+// of i's wanted group before i.
 void AuthorGroups(const Fallback& f) {
   const ReplyTreeInput& in = f.in;
   const Work& w = f.w;
@@ -354,8 +354,7 @@ void FallBackToSubjects(const ReplyTreeInput& in, const Work& w,
   // The chain of each message, named by its first message; held where the
   // subject jumps go once the groups are made. The starts of the walks
   // are held in the children's arrays, which are filled last.
-  Fallback f = {
-      in, w, parent, w.subject_jump, out->first_child, out->next_sibling};
+  Fallback f = {in, w, w.subject_jump, out->first_child, out->next_sibling};
   for (std::uint32_t x = 0; x < in.n; ++x) {
     const std::uint32_t prev = in.subject_prev[x];
     f.chain[x] = prev == kNoMessage ? x : f.chain[prev];
