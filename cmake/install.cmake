@@ -47,8 +47,13 @@ else()
           ${CMAKE_SOURCE_DIR}/packaging/copyright
           DESTINATION ${SKEINDO_DOC_DIR})
   install(FILES ${SKEINDO_GUIDES} DESTINATION ${SKEINDO_DOC_DIR}/docs)
+  # The example scripts stay runnable where they are installed (the husky
+  # service example names its script as the command to start).
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/examples/
-          DESTINATION ${SKEINDO_DOC_DIR}/docs/examples)
+          DESTINATION ${SKEINDO_DOC_DIR}/docs/examples
+          PATTERN "*.sh"
+          PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                      GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/man/
           DESTINATION ${SKEINDO_DOC_DIR}/docs/man)
   if(SKEINDO_GZIP)

@@ -26,6 +26,10 @@ namespace skeindo {
 namespace {
 
 constexpr int kDefaultLinkLength = 15;
+// A husky configuration has no LinkLength keyword, and the husky linker
+// compares whole subjects: with --fidoconfig the default key is the whole
+// 72-byte subject.
+constexpr int kHuskyDefaultLinkLength = kMaxLinkLength;
 // The exit status of a run that did not do everything it was asked.
 constexpr int kIncompleteRun = 4;
 constexpr std::size_t kCommandLineLogSize = 2048;
@@ -37,10 +41,10 @@ void LogCommandLine() {
 }
 
 // A positive -s value wins over the configuration; the result is 1..72.
-void FinalizeLinkLength(std::int32_t length_option) {
+void FinalizeLinkLength(std::int32_t length_option, int default_length) {
   std::int32_t& length = g_settings.LinkLength;
   if (length_option > 0) length = length_option;
-  if (length < 1) length = kDefaultLinkLength;
+  if (length < 1) length = default_length;
   if (length > kMaxLinkLength) length = kMaxLinkLength;
 }
 
@@ -99,7 +103,9 @@ int RunSkeindo(int argc, char** argv) {
   WriteLog(1, "Begin, Skeindo v1.1\n", true);
   if (g_settings.DryRun) Report(1, "Dry run: only the log is written\n");
   if (g_settings.LogLevel >= 9) LogCommandLine();
-  FinalizeLinkLength(options.length_option);
+  FinalizeLinkLength(options.length_option, options.fidoconfig
+                                                ? kHuskyDefaultLinkLength
+                                                : kDefaultLinkLength);
 
   bool from_import_log = false;
   if (options.fidoconfig) {

@@ -29,10 +29,23 @@
 //     message the room leaves out (deleted, unreadable) gets no record.
 //     Damage that makes the area untrustworthy is handed back as AreaDamage
 //     (area_damage.h) before anything is written, for the caller's retry.
-//     Reply trees: in the same pass the room fills the message's 32-byte
-//     kludge record (tree_layout.h): the MSGID and REPLY values hashed by
-//     KludgeValueHashes (kludge_value.h; 0 when absent), and eight bytes of
-//     its own (Squish keeps which reply slots lie in the file).
+//     Reply trees: in the same pass the room fills the message's 40-byte
+//     kludge record (tree_layout.h):
+//       msgid_hash, msgid_check, reply_hash, reply_check: the MSGID and
+//         REPLY values hashed by KludgeValueHashes (kludge_value.h; 0 when
+//         absent);
+//       from_name, to_name: PersonNameHash (person_name.h) of the bare bytes
+//         of the author's and the addressee's name, wherever the format keeps
+//         them (Squish: the 36-byte From and To fields of the message header;
+//         JAM: the first sender and receiver subfields; a missing name is
+//         PersonNameHash(nullptr, 0)); the hash stops at a NUL, drops the
+//         blanks at both ends and folds ASCII case, so the room hands the
+//         field as it stands;
+//       subject_flags: kSubjectReplyPrefix (reply_tree.h) when
+//         SubjectHasReplyPrefix (subject_key.h) holds for the 72 subject
+//         bytes the key was made from;
+//     and up to seven bytes of its own (Squish keeps which reply slots lie
+//     in the file, JAM the old ReplyNext link).
 //  4. The core. Subject chains: SortByKeyHash, then ChainRecords stores in
 //     each record NewReplyTo (the previous message of its chain, 0 for the
 //     first) and NewFirstReply (the next, 0 for the last). Reply trees:

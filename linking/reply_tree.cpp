@@ -9,20 +9,38 @@ namespace skeindo {
 namespace {
 
 // Work block layout for n messages: n MSGID entries and n REPLY entries of 8
-// bytes (32-bit hash << 32 | position), then two arrays of n positions: the
-// tree sets and the chain runs of the fallback.
+// bytes (32-bit hash << 32 | position), then four arrays of n positions (the
+// tree sets, and the jumps of the subject, addressee and dialog walks of the
+// fallback), then n bytes of flags. The tree sets and the dialog jumps lie
+// side by side: before the walks they are the sort room of n entries.
 struct Work {
   std::uint64_t* named;
   std::uint64_t* replying;
   std::uint32_t* tree_set;
-  std::uint32_t* chain_run;
+  std::uint32_t* pair_jump;
+  std::uint32_t* subject_jump;
+  std::uint32_t* author_jump;
+  std::uint8_t* flags;
 };
 
 Work LayOut(void* block, std::uint32_t n) {
+  const std::size_t count = n;
   auto* entries = static_cast<std::uint64_t*>(block);
-  auto* positions = reinterpret_cast<std::uint32_t*>(entries + 2 * std::size_t{n});
-  return {entries, entries + n, positions, positions + n};
+  auto* positions = reinterpret_cast<std::uint32_t*>(entries + 2 * count);
+  return {entries,
+          entries + count,
+          positions,
+          positions + count,
+          positions + 2 * count,
+          positions + 3 * count,
+          reinterpret_cast<std::uint8_t*>(positions + 4 * count)};
 }
+
+// Flags of the work block, by position.
+constexpr std::uint8_t kReplyNamesNothing = 1;  // REPLY matched no MSGID
+constexpr std::uint8_t kTakesFallback = 2;      // asks for a parent by subject
+constexpr std::uint8_t kChainAsks = 4;  // on a chain's first message: one of
+                                        // the chain takes the fallback
 
 std::uint32_t PositionOf(std::uint64_t entry) {
   return static_cast<std::uint32_t>(entry);
@@ -123,7 +141,8 @@ void BreakCycles(std::uint32_t n, std::uint32_t* parent, std::uint32_t* walk) {
   }
 }
 
-// Union-find with path halving: the representative of x's set.
+// Union-find with path halving: the representative of x's set (the tree
+// sets of the fallback).
 std::uint32_t Find(std::uint32_t* set, std::uint32_t x) {
   while (set[x] != x) {
     set[x] = set[set[x]];
@@ -132,32 +151,234 @@ std::uint32_t Find(std::uint32_t* set, std::uint32_t x) {
   return x;
 }
 
+std::uint32_t High(std::uint64_t entry) {
+  return static_cast<std::uint32_t>(entry >> 32);
+}
+
+// A 32-bit hash of up to three 32-bit values, for the group entries.
+std::uint32_t MixGroup(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = ((std::uint64_t{a} << 32) | b) * kMultiplier;
+  h ^= h >> 29;
+  h = (h ^ c) * kMultiplier;
+  h ^= h >> 32;
+  return static_cast<std::uint32_t>(h);
+}
+
+// The exact group of an entry: (subject chain, name, name). Entries whose
+// hashes agree but whose groups differ must not be taken as one group.
+struct Group {
+  std::uint32_t chain, a, b;
+  bool operator==(const Group& o) const {
+    return chain == o.chain && a == o.a && b == o.b;
+  }
+  bool operator<(const Group& o) const {
+    if (chain != o.chain) return chain < o.chain;
+    if (a != o.a) return a < o.a;
+    return b < o.b;
+  }
+};
+
+// Sorts entries (hash << 32 | position), filled in ascending position, by
+// hash, group and position. Runs of one hash hold one group unless hashes
+// collide; only such runs are sorted again.
+template <typename GroupOf>
+void SortGroupEntries(std::uint64_t* entries, std::uint32_t count,
+                      std::uint64_t* temp, GroupOf group_of) {
+  SortByHigh32(entries, count, temp);
+  std::uint32_t begin = 0;
+  while (begin < count) {
+    std::uint32_t end = begin + 1;
+    bool mixed = false;
+    const Group first = group_of(PositionOf(entries[begin]));
+    while (end < count && High(entries[end]) == High(entries[begin])) {
+      if (!(group_of(PositionOf(entries[end])) == first)) mixed = true;
+      ++end;
+    }
+    if (mixed) {
+      std::sort(entries + begin, entries + end,
+                [&group_of](std::uint64_t a, std::uint64_t b) {
+                  const Group ga = group_of(PositionOf(a));
+                  const Group gb = group_of(PositionOf(b));
+                  if (!(ga == gb)) return ga < gb;
+                  return PositionOf(a) < PositionOf(b);
+                });
+    }
+    begin = end;
+  }
+}
+
+struct Fallback {
+  const ReplyTreeInput& in;
+  const Work& w;
+  std::uint32_t* chain;         // by position: the first message of its chain
+  std::uint32_t* author_start;  // by position, for messages taking fallback
+  std::uint32_t* pair_start;
+};
+
+// The addressee walk's groups: each message of a chain that some message
+// walks back along is a member of (chain, author); a message taking the
+// fallback looks for the group (chain, its addressee). author_jump[x]
+// becomes the member before x in its group, author_start[i] the last member
+// of i's wanted group before i.
+void AuthorGroups(const Fallback& f) {
+  const ReplyTreeInput& in = f.in;
+  const Work& w = f.w;
+  std::uint64_t* members = w.named;
+  std::uint64_t* queries = w.replying;
+  // The tree sets and dialog jumps, side by side, are free until the walks.
+  auto* temp = reinterpret_cast<std::uint64_t*>(w.tree_set);
+  const std::uint32_t* chain = f.chain;
+  // Only the chains that someone walks back along take part.
+  std::uint32_t count = 0;
+  std::uint32_t asking = 0;
+  for (std::uint32_t x = 0; x < in.n; ++x) {
+    if ((w.flags[chain[x]] & kChainAsks) == 0) continue;
+    members[count++] =
+        (std::uint64_t{MixGroup(chain[x], in.from_name[x], 0)} << 32) | x;
+    if ((w.flags[x] & kTakesFallback) != 0) {
+      queries[asking++] =
+          (std::uint64_t{MixGroup(chain[x], in.to_name[x], 0)} << 32) | x;
+    }
+  }
+  auto member_group = [&](std::uint32_t x) {
+    return Group{chain[x], in.from_name[x], 0};
+  };
+  auto query_group = [&](std::uint32_t x) {
+    return Group{chain[x], in.to_name[x], 0};
+  };
+  SortGroupEntries(members, count, temp, member_group);
+  SortGroupEntries(queries, asking, temp, query_group);
+
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const std::uint32_t x = PositionOf(members[k]);
+    w.author_jump[x] = kNoMessage;
+    if (k > 0 && High(members[k - 1]) == High(members[k]) &&
+        member_group(PositionOf(members[k - 1])) == member_group(x)) {
+      w.author_jump[x] = PositionOf(members[k - 1]);
+    }
+  }
+  // Both lists in (hash, group, position) order: one merge.
+  auto member_before = [&](std::uint64_t m, std::uint64_t q) {
+    if (High(m) != High(q)) return High(m) < High(q);
+    const Group gm = member_group(PositionOf(m));
+    const Group gq = query_group(PositionOf(q));
+    if (!(gm == gq)) return gm < gq;
+    return PositionOf(m) < PositionOf(q);
+  };
+  std::uint32_t m = 0;
+  for (std::uint32_t k = 0; k < asking; ++k) {
+    const std::uint32_t i = PositionOf(queries[k]);
+    while (m < count && member_before(members[m], queries[k])) ++m;
+    f.author_start[i] = kNoMessage;
+    if (m > 0 && High(members[m - 1]) == High(queries[k]) &&
+        member_group(PositionOf(members[m - 1])) == query_group(i)) {
+      f.author_start[i] = PositionOf(members[m - 1]);
+    }
+  }
+}
+
+// The dialog walk's groups: each message of such a chain is a member of
+// (chain, the pair of its two names in either order); within a group the messages go one way
+// (A to B) or the other. pair_jump[x] becomes the member before x going
+// the same way, pair_start[i] the last member before i going the other way
+// (the same way when a message's author is its addressee).
+void PairGroups(const Fallback& f) {
+  const ReplyTreeInput& in = f.in;
+  const Work& w = f.w;
+  std::uint64_t* members = w.named;
+  auto* temp = w.replying;
+  const std::uint32_t* chain = f.chain;
+  auto group_of = [&](std::uint32_t x) {
+    const std::uint32_t a = in.from_name[x];
+    const std::uint32_t b = in.to_name[x];
+    return a <= b ? Group{chain[x], a, b} : Group{chain[x], b, a};
+  };
+  std::uint32_t count = 0;
+  for (std::uint32_t x = 0; x < in.n; ++x) {
+    if ((w.flags[chain[x]] & kChainAsks) == 0) continue;
+    const Group g = group_of(x);
+    members[count++] = (std::uint64_t{MixGroup(g.chain, g.a, g.b)} << 32) | x;
+  }
+  SortGroupEntries(members, count, temp, group_of);
+  std::uint32_t last[2] = {kNoMessage, kNoMessage};
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const std::uint32_t x = PositionOf(members[k]);
+    if (k == 0 || High(members[k - 1]) != High(members[k]) ||
+        !(group_of(PositionOf(members[k - 1])) == group_of(x))) {
+      last[0] = last[1] = kNoMessage;
+    }
+    const bool self = in.from_name[x] == in.to_name[x];
+    const int way = in.from_name[x] <= in.to_name[x] ? 0 : 1;
+    w.pair_jump[x] = last[way];
+    if ((w.flags[x] & kTakesFallback) != 0) {
+      f.pair_start[x] = self ? last[way] : last[1 - way];
+    }
+    last[way] = x;
+  }
+}
+
+// The nearest message from `start` back along `jump` that is not in the
+// tree of root i. The messages passed over are in i's tree, and so is every
+// message their jumps passed over before: each now jumps straight to where
+// this walk stopped. Trees only ever merge, so a jump stays true.
+std::uint32_t WalkBack(std::uint32_t* jump, std::uint32_t* tree_set,
+                       std::uint32_t start, std::uint32_t i) {
+  std::uint32_t x = start;
+  while (x != kNoMessage && Find(tree_set, x) == i) x = jump[x];
+  for (std::uint32_t y = start; y != x;) {
+    const std::uint32_t next = jump[y];
+    jump[y] = x;
+    y = next;
+  }
+  return x;
+}
+
 // Step 3. tree_set: the messages of one tree form a set whose representative
 // is the tree's root (set[x] starts as x's parent, so following it leads to
-// the root). chain_run: runs of neighbours on a subject chain known to lie in
-// one tree, represented by their earliest message; trees only ever merge, so
-// a run stays in one tree and the walk back along a chain can jump over it
-// whole. Together the fallback stays near linear even when many messages
-// must skip their own descendants.
+// the root); message i, still a root, skips exactly the messages of its set.
 void FallBackToSubjects(const ReplyTreeInput& in, const Work& w,
-                        std::uint32_t* parent) {
+                        ReplyTree* out) {
+  std::uint32_t* parent = out->parent;
+  std::uint32_t asking = 0;
+  for (std::uint32_t i = 0; i < in.n; ++i) {
+    const bool asks = (in.subject_flags[i] & kSubjectReplyPrefix) != 0 ||
+                      (w.flags[i] & kReplyNamesNothing) != 0;
+    if (parent[i] == kNoMessage && asks && in.subject_prev[i] != kNoMessage) {
+      w.flags[i] |= kTakesFallback;
+      ++asking;
+    }
+  }
+  if (asking == 0) return;
+
+  // The chain of each message, named by its first message; held where the
+  // subject jumps go once the groups are made. The starts of the walks
+  // are held in the children's arrays, which are filled last.
+  Fallback f = {in, w, w.subject_jump, out->first_child, out->next_sibling};
+  for (std::uint32_t x = 0; x < in.n; ++x) {
+    const std::uint32_t prev = in.subject_prev[x];
+    f.chain[x] = prev == kNoMessage ? x : f.chain[prev];
+    if ((w.flags[x] & kTakesFallback) != 0) w.flags[f.chain[x]] |= kChainAsks;
+  }
+  AuthorGroups(f);
+  PairGroups(f);
+
   for (std::uint32_t i = 0; i < in.n; ++i) {
     w.tree_set[i] = parent[i] == kNoMessage ? i : parent[i];
-    w.chain_run[i] = i;
+    w.subject_jump[i] = in.subject_prev[i];
   }
   for (std::uint32_t i = 0; i < in.n; ++i) {
-    if (parent[i] != kNoMessage) continue;
-    std::uint32_t low = Find(w.chain_run, i);
-    for (std::uint32_t x = in.subject_prev[low]; x != kNoMessage;
-         x = in.subject_prev[low]) {
-      const std::uint32_t run_low = Find(w.chain_run, x);
-      w.chain_run[low] = run_low;
-      low = run_low;
-      if (Find(w.tree_set, x) != i) {
-        parent[i] = x;
-        w.tree_set[i] = x;
-        break;
-      }
+    if ((w.flags[i] & kTakesFallback) == 0) continue;
+    std::uint32_t found = WalkBack(w.pair_jump, w.tree_set, f.pair_start[i], i);
+    if (found == kNoMessage) {
+      found = WalkBack(w.author_jump, w.tree_set, f.author_start[i], i);
+    }
+    if (found == kNoMessage) {
+      found = WalkBack(w.subject_jump, w.tree_set, in.subject_prev[i], i);
+    }
+    if (found != kNoMessage) {
+      parent[i] = found;
+      w.tree_set[i] = found;
     }
   }
 }
@@ -165,14 +386,20 @@ void FallBackToSubjects(const ReplyTreeInput& in, const Work& w,
 }  // namespace
 
 std::size_t ReplyTreeWorkSize(std::uint32_t n) {
-  return std::size_t{n} * (2 * sizeof(std::uint64_t) + 2 * sizeof(std::uint32_t));
+  return std::size_t{n} *
+         (2 * sizeof(std::uint64_t) + 4 * sizeof(std::uint32_t) + 1);
 }
 
 void BuildReplyTree(const ReplyTreeInput& in, ReplyTree* out, void* work) {
   const Work w = LayOut(work, in.n);
   KludgeParents(in, w, out->parent);
+  for (std::uint32_t i = 0; i < in.n; ++i) {
+    w.flags[i] = in.reply[i] != 0 && out->parent[i] == kNoMessage
+                     ? kReplyNamesNothing
+                     : 0;
+  }
   BreakCycles(in.n, out->parent, out->first_child);
-  FallBackToSubjects(in, w, out->parent);
+  FallBackToSubjects(in, w, out);
 
   // Pushed from the last message to the first, each list comes out in
   // ascending position.

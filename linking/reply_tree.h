@@ -15,10 +15,18 @@
 //     every circle the message of lowest position loses its kludge parent;
 //     the circle becomes a chain hanging from it.
 //  3. Fallback. Then each message still without a parent, in ascending
-//     position, takes as parent the nearest earlier message of its subject
-//     chain (subject_prev, followed back) that is not its own descendant;
-//     with none it is a root. On an area without kludges this gives exactly
-//     the subject chains.
+//     position, may take a parent by its subject, but only when it asks for
+//     one: its subject carries a reply prefix, or its REPLY names no message
+//     of the area (the original expired or never arrived). A message with
+//     neither starts a thread of its own, a new topic, even when earlier
+//     messages share its subject (a monthly posting of an echo's rules
+//     stays a root each month). A message whose subject key is empty takes
+//     no parent by subject either. The candidates are the earlier messages
+//     of its subject chain (subject_prev, followed back) that are not its own
+//     descendants; of these it takes the nearest one written by its
+//     addressee to its author (a dialog going back and forth), else the
+//     nearest one written by its addressee, else the nearest one. With no
+//     candidate it is a root.
 //  4. Children. The children of a message are listed in ascending position:
 //     first_child is the lowest, next_sibling the next one of the same
 //     parent.
@@ -29,13 +37,17 @@
 //
 // Use:
 //
-//   ReplyTreeInput in = {n, msgid, reply, subject_prev, SameValue, &ctx};
+//   ReplyTreeInput in = {n, msgid, reply, subject_prev, from_name, to_name,
+//                        subject_flags, SameValue, &ctx};
 //   ReplyTree out = {parent, first_child, next_sibling};   // n each
 //   BuildReplyTree(in, &out, work);   // work: ReplyTreeWorkSize(n) bytes
 //
 // Nothing is allocated: the arrays and the work block belong to the caller
-// (the link buffer). Runs in O(n log n) for any input, forged kludges
-// included. It reads nothing but its arrays, except through same_value.
+// (the link buffer). Runs in O(n log n) for any input, forged kludges and
+// names included: the candidates by addressee come from radix-sorted
+// (subject chain, name) groups, and the walks back over descendants jump
+// over stretches already known to lie in one tree. It reads nothing but its
+// arrays, except through same_value.
 #ifndef SKEINDO_LINKING_REPLY_TREE_H_
 #define SKEINDO_LINKING_REPLY_TREE_H_
 
@@ -47,14 +59,26 @@ namespace skeindo {
 // "No message": a root's parent, a leaf's first child, a last sibling.
 constexpr std::uint32_t kNoMessage = 0xFFFFFFFF;
 
+// A bit of ReplyTreeInput::subject_flags.
+constexpr std::uint8_t kSubjectReplyPrefix = 1;
+
 struct ReplyTreeInput {
   std::uint32_t n;
   // KludgeValueHash of each message's MSGID and REPLY values; 0: none.
   const std::uint64_t* msgid;
   const std::uint64_t* reply;
   // The position of the nearest earlier message with the same subject key,
-  // kNoMessage for the first of its key (the chain builder's order).
+  // kNoMessage for the first of its key (the chain builder's order) and for
+  // every message whose key is empty: the empty key makes no thread.
+  // Always an earlier position than the message's own.
   const std::uint32_t* subject_prev;
+  // The hashes of each message's author and addressee (PersonNameHash,
+  // person_name.h).
+  const std::uint32_t* from_name;
+  const std::uint32_t* to_name;
+  // kSubjectReplyPrefix when the message's subject carries a reply prefix
+  // (SubjectHasReplyPrefix, subject_key.h).
+  const std::uint8_t* subject_flags;
   // Called when the REPLY hash of message `replying` equals the MSGID hash of
   // message `named`; true when the values themselves are equal. Null: equal
   // hashes are taken as equal values.

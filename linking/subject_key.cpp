@@ -129,4 +129,32 @@ unsigned MakeSubjectKey(const std::uint8_t* subject, std::uint8_t* key,
   }
 }
 
+bool SubjectHasReplyPrefix(const std::uint8_t* subject) {
+  int at = 0;
+  while (at < kSubjectLength && subject[at] == kBlank) ++at;
+  auto is = [&](char a, char b) {
+    return at < kSubjectLength && (subject[at] == a || subject[at] == b);
+  };
+  auto digits = [&] {
+    const int first = at;
+    while (at < kSubjectLength && subject[at] >= '0' && subject[at] <= '9') {
+      ++at;
+    }
+    return at > first;
+  };
+  if (!is('R', 'r')) return false;
+  ++at;
+  if (!is('E', 'e')) return false;
+  ++at;
+  if (is('^', '^')) {
+    ++at;
+    if (!digits()) return false;
+  } else if (is('[', '[')) {
+    ++at;
+    if (!digits() || !is(']', ']')) return false;
+    ++at;
+  }
+  return is(':', ':');
+}
+
 }  // namespace skeindo

@@ -44,6 +44,12 @@ void BuildSubjectKeyTable(bool fold_russian);
 unsigned MakeSubjectKey(const std::uint8_t* subject, std::uint8_t* key,
                         unsigned link_length);
 
+// True when the 72-byte subject begins, after any blanks, with one whole
+// reply prefix («Re:», «Re^n:» or «Re[n]:», R and e of either case): the
+// message calls itself a reply. Such a prefix is exactly what MakeSubjectKey
+// drops first.
+bool SubjectHasReplyPrefix(const std::uint8_t* subject);
+
 }  // namespace skeindo
 
 #endif  // SKEINDO_LINKING_SUBJECT_KEY_H_

@@ -14,8 +14,9 @@ bool SameValue(void* context, std::uint32_t replying, std::uint32_t named) {
 
 void BuildTree(void* context) {
   const auto* a = static_cast<const TreeArrays*>(context);
-  ReplyTreeInput in = {a->n,      a->msgid, a->reply, a->subject_prev,
-                       SameValue, context};
+  ReplyTreeInput in = {
+      a->n,       a->msgid,         a->reply,  a->subject_prev, a->from_name,
+      a->to_name, a->subject_flags, SameValue, context};
   ReplyTree out = {a->parent, a->first_child, a->next_sibling};
   BuildReplyTree(in, &out, a->work);
 }

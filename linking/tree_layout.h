@@ -3,7 +3,7 @@
 // writing passes.
 //
 // For `capacity` messages the block holds the entries and records of the
-// chain builder, then (8-aligned) one 32-byte kludge record per message,
+// chain builder, then (8-aligned) one 40-byte kludge record per message,
 // whose type each base format chooses, the tree builder's arrays by position
 // and its work memory. Positions are the messages in number order (umsgid for
 // Squish, message number for JAM); records are in file order.
@@ -22,15 +22,23 @@ namespace skeindo {
 
 // Room per message beyond its record and entry that a format asks of
 // ReserveLinkBuffer for tree mode.
-constexpr std::size_t kTreeBytesPerMessage = 112;
+constexpr std::size_t kTreeBytesPerMessage = 128;
 
-// Size of a base format's kludge record: its MSGID and REPLY hashes
-// (kludge_value.h) and eight bytes of its own.
-constexpr std::size_t kTreeKludgeRecordSize = 32;
+// Size of a base format's kludge record. Its fields, by these names:
+// msgid_hash and reply_hash (64 bits), msgid_check and reply_check (32 bits;
+// kludge_value.h), from_name and to_name (32 bits; PersonNameHash,
+// person_name.h), subject_flags (8 bits; kSubjectReplyPrefix when
+// SubjectHasReplyPrefix, subject_key.h), and seven bytes of its own.
+constexpr std::size_t kTreeKludgeRecordSize = 40;
 
+// The kludge record, MSGID and REPLY hashes, the builder's work memory, seven
+// position arrays, two name arrays and the subject flags; the byte left over
+// per message covers the two 8-byte alignments, as every block holds at
+// least kMinLinkBufferCapacity records.
 static_assert(kTreeBytesPerMessage >=
-                  kTreeKludgeRecordSize + 2 * 8 + 24 + 7 * 4 + 8,
+                  kTreeKludgeRecordSize + 2 * 8 + 33 + 7 * 4 + 2 * 4 + 1 + 1,
               "room per message");
+static_assert(kMinLinkBufferCapacity >= 16, "room for the alignments");
 
 template <typename Kludge>
 struct TreeLayout {
@@ -48,6 +56,9 @@ struct TreeLayout {
   std::uint32_t* next_sibling;
   std::uint32_t* msgid_check;  // by position
   std::uint32_t* reply_check;
+  std::uint32_t* from_name;
+  std::uint32_t* to_name;
+  std::uint8_t* subject_flags;
 };
 
 template <typename Kludge>
@@ -65,6 +76,7 @@ TreeLayout<Kludge> LayOutTree(std::uint8_t* block, std::uint32_t capacity) {
   at += 2 * count * sizeof(std::uint64_t);
   l.work = block + at;
   at += ReplyTreeWorkSize(capacity);
+  at = (at + 7) & ~std::size_t{7};
   auto* positions = reinterpret_cast<std::uint32_t*>(block + at);
   l.position = positions;
   l.subject_prev = positions + count;
@@ -73,6 +85,9 @@ TreeLayout<Kludge> LayOutTree(std::uint8_t* block, std::uint32_t capacity) {
   l.next_sibling = positions + 4 * count;
   l.msgid_check = positions + 5 * count;
   l.reply_check = positions + 6 * count;
+  l.from_name = positions + 7 * count;
+  l.to_name = positions + 8 * count;
+  l.subject_flags = reinterpret_cast<std::uint8_t*>(positions + 9 * count);
   return l;
 }
 
@@ -93,16 +108,17 @@ std::uint32_t NumberAt(const TreeLayout<Kludge>& l, std::uint32_t position) {
 
 // After the reading pass filled n records and their key entries: finds each
 // record's subject predecessor (kept in `parent`, free until the tree is
-// built) and turns the entries into number << 32 | record, unsorted.
+// built) and turns the entries into number << 32 | record, unsorted. A
+// record whose subject key is empty gets no predecessor: the empty key makes
+// no thread.
 template <typename Kludge>
 void PrepareNumberOrder(const TreeLayout<Kludge>& l, std::uint32_t n) {
   SortByKeyHash(l.entries, n);
   SubjectPredecessors(l.entries, n, l.records, l.parent);
   for (std::uint32_t i = 0; i < n; ++i) {
-    l.entries[i] =
-        (std::uint64_t{RecNumber(l.records + std::size_t{i} * LinkRecordSize)}
-         << 32) |
-        i;
+    const std::uint8_t* record = l.records + std::size_t{i} * LinkRecordSize;
+    if (record[kRecKeyLength] == 0) l.parent[i] = kNoRecord;
+    l.entries[i] = (std::uint64_t{RecNumber(record)} << 32) | i;
   }
 }
 
@@ -118,6 +134,9 @@ void FillByPosition(const TreeLayout<Kludge>& l, std::uint32_t n) {
     l.reply[p] = k.reply_hash;
     l.msgid_check[p] = k.msgid_check;
     l.reply_check[p] = k.reply_check;
+    l.from_name[p] = k.from_name;
+    l.to_name[p] = k.to_name;
+    l.subject_flags[p] = k.subject_flags;
     const std::uint32_t prev = l.parent[r];
     l.subject_prev[p] = prev == kNoRecord ? kNoMessage : l.position[prev];
   }
@@ -131,6 +150,9 @@ struct TreeArrays {
   const std::uint32_t* subject_prev;
   const std::uint32_t* msgid_check;
   const std::uint32_t* reply_check;
+  const std::uint32_t* from_name;
+  const std::uint32_t* to_name;
+  const std::uint8_t* subject_flags;
   std::uint32_t* parent;
   std::uint32_t* first_child;
   std::uint32_t* next_sibling;
@@ -150,6 +172,9 @@ template <typename Kludge>
                              l.subject_prev,
                              l.msgid_check,
                              l.reply_check,
+                             l.from_name,
+                             l.to_name,
+                             l.subject_flags,
                              l.parent,
                              l.first_child,
                              l.next_sibling,

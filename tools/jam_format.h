@@ -16,8 +16,9 @@
 //
 // Index file: one 8-byte record per message number, starting with the file
 // header's base message number: the CRC-32 of the addressee's name in lower
-// case and the header's offset in the header file. A record of all one bits
-// (both fields 0xFFFFFFFF) stands for a message that was deleted.
+// case and the header's offset in the header file. A header offset of
+// 0xFFFFFFFF stands for a message that was deleted, whatever the CRC field
+// holds (writers leave it as it was or set it to 0xFFFFFFFF too).
 //
 // Last-read file: 16 bytes per user (name CRC, user id, last read message,
 // highest read message); the tools write it empty.
@@ -125,7 +126,7 @@ constexpr std::uint16_t kSubTzUtcInfo = 2004;
 constexpr std::size_t kIndexRecordSize = 8;
 constexpr std::size_t kIdxUserCrc = 0;
 constexpr std::size_t kIdxHdrOffset = 4;
-constexpr std::uint32_t kDeletedRecord = 0xFFFFFFFFu;  // both fields
+constexpr std::uint32_t kDeletedRecord = 0xFFFFFFFFu;  // header offset
 
 // Last-read record.
 constexpr std::size_t kLastReadRecordSize = 16;

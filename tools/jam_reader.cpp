@@ -42,6 +42,8 @@ void DecodeHeader(const std::string& file, JamAreaMessage* m) {
   m->text_length = At32(file, at + kHdrTxtLen);
   std::uint64_t pos = at + std::uint64_t{kHeaderSize};
   const std::uint64_t end = pos + length;
+  bool has_from = false;
+  bool has_to = false;
   while (pos < end) {
     if (!Inside(pos, kSubfieldHeadSize, end)) return;  // a cut head
     const std::uint16_t id = At16(file, pos + kSubLoId);
@@ -54,11 +56,13 @@ void DecodeHeader(const std::string& file, JamAreaMessage* m) {
       case kSubSubject:
         m->subject = data;
         break;
-      case kSubSenderName:
-        m->from = data;
+      case kSubSenderName:  // the first counts, as for the linker
+        if (!has_from) m->from = data;
+        has_from = true;
         break;
       case kSubReceiverName:
-        m->to = data;
+        if (!has_to) m->to = data;
+        has_to = true;
         break;
       case kSubMsgId:
         if (!m->has_msgid) m->msgid = data;
@@ -132,8 +136,7 @@ void DecodeJamArea(const std::string& header, const std::string& text,
     m.number = static_cast<std::uint32_t>(area->base_number + i);
     m.user_crc = At32(index, at + kIdxUserCrc);
     m.header_offset = At32(index, at + kIdxHdrOffset);
-    m.deleted_record =
-        m.user_crc == kDeletedRecord && m.header_offset == kDeletedRecord;
+    m.deleted_record = m.header_offset == kDeletedRecord;
     if (!m.deleted_record && area->file_header_ok) DecodeHeader(header, &m);
   }
 }
@@ -231,6 +234,8 @@ SquishArea JamAsSquishArea(const JamArea& area) {
     a.reply = KludgeAsCompared(m.has_reply, m.reply);
     a.subject = m.subject.substr(0, sq::kSubjectSize);
     while (!a.subject.empty() && a.subject.back() == '\0') a.subject.pop_back();
+    a.from = m.from;
+    a.to = m.to;
     a.reply_to = m.reply_to;
     a.first_reply = m.reply_1st;
     a.header_umsgid = m.number;

@@ -18,7 +18,7 @@ struct JamAreaMessage {
   std::uint32_t number = 0;         // base number + index position
   std::uint32_t user_crc = 0;       // from the index record
   std::uint32_t header_offset = 0;  // from the index record
-  bool deleted_record = false;      // the index record is all ones
+  bool deleted_record = false;      // header offset 0xFFFFFFFF
   // The header lies inside the header file, carries the signature and its
   // subfields stay inside both the header and the file; the fields below
   // are only meaningful then.

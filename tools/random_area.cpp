@@ -86,6 +86,26 @@ std::string PoolSubject(Random& random, std::uint32_t i, bool odd,
   }
 }
 
+// The writers of the reply-tree areas: few enough that conversations go back
+// and forth between the same people.
+const char* const kPeople[] = {"Ivan Petrov",   "John Smith", "Anna Berg",
+                               "Sergey Ivanov", "Mike Brown", "Olga Nova",
+                               "Pete Hall",     "Sysop"};
+constexpr std::uint32_t kPeopleCount = sizeof kPeople / sizeof kPeople[0];
+
+// An addressee's name as a reply writer types it: now and then in another
+// case or with blanks around it.
+std::string TypedName(Random& random, const std::string& name) {
+  std::string typed = name;
+  if (random.Percent(10)) {
+    for (char& c : typed) c = static_cast<char>(std::toupper(c));
+  } else if (random.Percent(10)) {
+    for (char& c : typed) c = static_cast<char>(std::tolower(c));
+  }
+  if (random.Percent(5)) typed = " " + typed + "  ";
+  return typed;
+}
+
 // An 8-digit serial number, in lower or upper case.
 std::string Serial(Random& random, std::uint32_t value) {
   char text[16];
@@ -116,6 +136,8 @@ void AddReplyTrees(Random& random, const std::vector<std::string>& pool,
     }
     base[i] = pool[random.Below(static_cast<std::uint32_t>(pool.size()))];
     m.subject = base[i];
+    m.from = kPeople[random.Below(kPeopleCount)];
+    m.to = random.Percent(60) ? "All" : kPeople[random.Below(kPeopleCount)];
     if (i == 0 || !random.Percent(reply_percent)) continue;
     const std::uint32_t window = i < 30 ? i : 30;
     std::uint32_t parent = i - 1 - random.Below(window);
@@ -123,6 +145,8 @@ void AddReplyTrees(Random& random, const std::vector<std::string>& pool,
     answers[i] = parent;
     depth[i] = depth[parent] + 1;
     const SquishMessage& p = (*messages)[parent];
+    // A reply goes to the author of what it answers, mostly.
+    if (!random.Percent(5)) m.to = TypedName(random, p.from);
     if (random.Percent(4)) {
       m.reply = "2:5020/" + std::to_string(1 + random.Below(40)) + " " +
                 Serial(random, random.Below(0xFFFFFFFFu));

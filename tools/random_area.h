@@ -34,7 +34,10 @@ struct RandomAreaOptions {
   // take its subject with a prefix. Among them edited subjects, replies
   // whose original is not in the area, replies that arrived before their
   // original; some messages have no MSGID, some a duplicated one; serial
-  // numbers in either case and blanks around values.
+  // numbers in either case and blanks around values. Messages are written by
+  // a few people; a reply is addressed to the author of its original (now
+  // and then in another case or with blanks around the name), so replies
+  // without a usable REPLY find their parent by addressee.
   bool reply_trees = false;
 };
 

@@ -21,6 +21,13 @@ const std::uint8_t* Bytes(const std::string& s) {
   return reinterpret_cast<const std::uint8_t*>(s.data());
 }
 
+// A 36-byte name field up to its first NUL.
+std::string NameField(const std::uint8_t* field) {
+  std::size_t length = 0;
+  while (length < kNameSize && field[length] != 0) ++length;
+  return std::string(reinterpret_cast<const char*>(field), length);
+}
+
 void TrimBlanks(std::string* value) {
   const std::size_t first = value->find_first_not_of(" \t");
   if (first == std::string::npos) {
@@ -83,6 +90,8 @@ void DecodeSquishArea(const std::string& data, const std::string& index,
       while (!m.subject.empty() && m.subject.back() == '\0') {
         m.subject.pop_back();
       }
+      m.from = NameField(h + kMsgFrom);
+      m.to = NameField(h + kMsgTo);
       m.reply_to = Get32(h + kMsgReplyTo);
       m.first_reply = Get32(h + kMsgReplies);
       m.header_umsgid = Get32(h + kMsgUmsgid);

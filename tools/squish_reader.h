@@ -19,6 +19,10 @@ struct AreaMessage {
   // the fields below are only meaningful then.
   bool frame_ok = false;
   std::string subject;             // the 72-byte field, NUL padding dropped
+  // The From and To names: Squish, the 36-byte fields up to their first NUL;
+  // JAM, the first sender and receiver subfields as they stand.
+  std::string from;
+  std::string to;
   std::uint32_t reply_to = 0;
   std::uint32_t first_reply = 0;
   std::uint32_t header_umsgid = 0;  // the message header's own copy

@@ -110,6 +110,10 @@ SubjectLinks ComputeTreeLinks(const SquishArea& area, unsigned link_length,
     rule[k].key.assign(reinterpret_cast<const char*>(key), length);
     rule[k].msgid = ReferenceKludgeValue(m.msgid);
     rule[k].reply = ReferenceKludgeValue(m.reply);
+    rule[k].from = ReferencePersonName(m.from);
+    rule[k].to = ReferencePersonName(m.to);
+    rule[k].reply_prefix =
+        ReferenceReplyPrefix(std::string(subject, subject + kSubjectLength));
   }
   const std::vector<long> parent = ReferenceTreeParents(rule);
   SubjectLinks links;

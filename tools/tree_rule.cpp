@@ -114,6 +114,41 @@ std::string ReferenceKludgeValue(const std::string& raw) {
   return joined;
 }
 
+std::string ReferencePersonName(const std::string& field) {
+  std::string name = field.substr(0, field.find('\0'));
+  const std::size_t first = name.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  name = name.substr(first, name.find_last_not_of(" \t") + 1 - first);
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+bool ReferenceReplyPrefix(const std::string& subject) {
+  const std::string s = subject.substr(0, 72);
+  std::size_t i = s.find_first_not_of(' ');
+  if (i == std::string::npos || i + 2 > s.size()) return false;
+  if ((s[i] != 'R' && s[i] != 'r') || (s[i + 1] != 'E' && s[i + 1] != 'e')) {
+    return false;
+  }
+  i += 2;
+  auto digits = [&] {
+    const std::size_t first = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i > first;
+  };
+  if (i < s.size() && s[i] == '^') {
+    ++i;
+    if (!digits()) return false;
+  } else if (i < s.size() && s[i] == '[') {
+    ++i;
+    if (!digits() || i >= s.size() || s[i] != ']') return false;
+    ++i;
+  }
+  return i < s.size() && s[i] == ':';
+}
+
 std::vector<long> ReferenceTreeParents(
     const std::vector<TreeRuleMessage>& messages) {
   const long n = static_cast<long>(messages.size());
@@ -123,10 +158,15 @@ std::vector<long> ReferenceTreeParents(
   for (long j = 0; j < n; ++j) {
     if (!messages[j].msgid.empty()) first_with.emplace(messages[j].msgid, j);
   }
+  std::vector<bool> names_nothing(messages.size(), false);
   for (long i = 0; i < n; ++i) {
     if (messages[i].reply.empty()) continue;
     const auto found = first_with.find(messages[i].reply);
-    if (found != first_with.end()) parent[i] = found->second;
+    if (found != first_with.end()) {
+      parent[i] = found->second;
+    } else {
+      names_nothing[i] = true;
+    }
   }
   // Circles: a walk up from each message that comes back to it; cut each
   // circle at its earliest message.
@@ -146,16 +186,25 @@ std::vector<long> ReferenceTreeParents(
     }
     return false;
   };
-  // The subject fallback, in order: the earlier messages of the same key,
-  // nearest first.
+  // The subject fallback, in order, for the messages that ask for it: the
+  // earlier messages of the same key that do not descend from it, nearest
+  // first, scanned once for each preference.
   std::map<std::string, std::vector<long>> earlier;
   for (long i = 0; i < n; ++i) {
-    std::vector<long>& same_key = earlier[messages[i].key];
-    if (parent[i] == -1) {
-      for (auto j = same_key.rbegin(); j != same_key.rend(); ++j) {
-        if (!descends_from(*j, i)) {
-          parent[i] = *j;
-          break;
+    const TreeRuleMessage& m = messages[i];
+    std::vector<long>& same_key = earlier[m.key];
+    const bool asks = m.reply_prefix || names_nothing[i];
+    if (parent[i] == -1 && asks && !m.key.empty()) {
+      for (int preference = 0; preference < 3 && parent[i] == -1;
+           ++preference) {
+        for (auto j = same_key.rbegin(); j != same_key.rend(); ++j) {
+          const TreeRuleMessage& c = messages[*j];
+          if (preference < 2 && c.from != m.to) continue;
+          if (preference == 0 && c.to != m.from) continue;
+          if (!descends_from(*j, i)) {
+            parent[i] = *j;
+            break;
+          }
         }
       }
     }
@@ -201,9 +250,14 @@ bool ExpectedTreeData(const std::string& before, const std::string& index,
     ReferenceFrameKludges(before, order[i].offset, &msgid, &reply);
     messages[i].msgid = ReferenceKludgeValue(msgid);
     messages[i].reply = ReferenceKludgeValue(reply);
-    messages[i].key = ReferenceSubjectKey(
-        before.substr(order[i].offset + kSubject, sq::kSubjectSize),
-        link_length, fold_russian);
+    const std::string subject =
+        before.substr(order[i].offset + kSubject, sq::kSubjectSize);
+    messages[i].key = ReferenceSubjectKey(subject, link_length, fold_russian);
+    messages[i].reply_prefix = ReferenceReplyPrefix(subject);
+    messages[i].from = ReferencePersonName(before.substr(
+        order[i].offset + sq::kFrameHeaderSize + sq::kMsgFrom, sq::kNameSize));
+    messages[i].to = ReferencePersonName(before.substr(
+        order[i].offset + sq::kFrameHeaderSize + sq::kMsgTo, sq::kNameSize));
   }
   const std::vector<long> parent = ReferenceTreeParents(messages);
   std::vector<std::vector<std::uint32_t>> children(n);

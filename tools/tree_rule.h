@@ -23,14 +23,31 @@ void ReferenceFrameKludges(const std::string& data, std::uint32_t offset,
 // case; a leading double-quoted address is one field. "" when absent.
 std::string ReferenceKludgeValue(const std::string& value);
 
+// A From or To name as compared: cut at its first NUL, blanks (space, tab)
+// at both ends dropped, ASCII letters in lower case.
+std::string ReferencePersonName(const std::string& field);
+
+// Whether a subject field begins, after blanks, with one whole reply prefix
+// ("Re:", "Re^n:", "Re[n]:", R and e in either case) within its 72 bytes.
+bool ReferenceReplyPrefix(const std::string& subject);
+
 // One message, in ascending umsgid order (ties by frame offset).
 struct TreeRuleMessage {
   std::string msgid;  // ReferenceKludgeValue form
   std::string reply;
   std::string key;    // subject key
+  std::string from;   // ReferencePersonName form
+  std::string to;
+  bool reply_prefix = false;  // ReferenceReplyPrefix of the subject
 };
 
-// The parent of each message (index into messages, -1 for a root).
+// The parent of each message (index into messages, -1 for a root): by REPLY
+// (the first message with that MSGID), circles cut at their earliest
+// message; then, in order, a message still without a parent whose subject
+// carries a reply prefix or whose REPLY names no message, and whose key is
+// not empty, takes among the earlier messages of its key that do not descend
+// from it the nearest written by its addressee to its author, else the
+// nearest written by its addressee, else the nearest.
 std::vector<long> ReferenceTreeParents(
     const std::vector<TreeRuleMessage>& messages);
 

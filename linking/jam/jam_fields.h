@@ -8,9 +8,10 @@
 // reserved id, 32-bit data length) and its data; the subject, MSGID and REPLY
 // are subfields. Index file (".JDX"): one 8-byte record per message number,
 // from the base number up: the CRC of the addressee and the offset of the
-// message header in the header file; a record of all ones stands for a
-// deleted message. Link fields hold message numbers. All integers are
-// little-endian; everything else in both files is opaque here and never
+// message header in the header file; a header offset of all ones stands for
+// a deleted message, whatever the CRC field holds (writers leave either all
+// ones or the old CRC there). Link fields hold message numbers. All integers
+// are little-endian; everything else in both files is opaque here and never
 // touched, and the text file (".JDT") is never opened.
 #ifndef SKEINDO_LINKING_JAM_JAM_FIELDS_H_
 #define SKEINDO_LINKING_JAM_JAM_FIELDS_H_
@@ -47,6 +48,8 @@ constexpr std::uint32_t kJamDeletedAttribute = 0x80000000u;
 constexpr std::size_t kJamSubfieldIdOffset = 0;
 constexpr std::size_t kJamSubfieldLengthOfData = 4;
 constexpr std::size_t kJamSubfieldHeadSize = 8;
+constexpr std::uint16_t kJamSenderSubfield = 2;
+constexpr std::uint16_t kJamReceiverSubfield = 3;
 constexpr std::uint16_t kJamMsgidSubfield = 4;
 constexpr std::uint16_t kJamReplySubfield = 5;
 constexpr std::uint16_t kJamSubjectSubfield = 6;
@@ -54,7 +57,7 @@ constexpr std::uint16_t kJamSubjectSubfield = 6;
 // Index record.
 constexpr std::size_t kJamIndexRecordSize = 8;
 constexpr std::size_t kJamIndexHeaderOffset = 4;
-constexpr std::uint64_t kJamDeletedIndexRecord = ~std::uint64_t{0};
+constexpr std::uint32_t kJamDeletedHeaderOffset = 0xFFFFFFFF;
 
 static_assert(kJamReplyNextOffset + 4 <= kJamMessageHeaderSize &&
                   kJamAttributeOffset + 4 <= kJamMessageHeaderSize,
@@ -92,7 +95,7 @@ inline std::uint32_t JamIndexHeaderOffset(const std::uint8_t* record) {
   return LoadLe32(record + kJamIndexHeaderOffset);
 }
 inline bool JamIndexDeleted(const std::uint8_t* record) {
-  return LoadLe64(record) == kJamDeletedIndexRecord;
+  return JamIndexHeaderOffset(record) == kJamDeletedHeaderOffset;
 }
 
 }  // namespace skeindo

@@ -8,6 +8,8 @@
 #include "linking/link_buffer.h"
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
+#include "linking/person_name.h"
+#include "linking/reply_tree.h"
 #include "linking/subject_key.h"
 
 namespace skeindo {
@@ -40,11 +42,14 @@ struct Subfields {
   Span subject;
   Span msgid;
   Span reply;
+  Span sender;
+  Span receiver;
 };
 
 // Walks the subfields [at, end) of one header, which lie inside the file.
 // False when one runs past the end; otherwise the first subject, MSGID and
-// REPLY subfields are noted (MSGID and REPLY only when `kludges`).
+// REPLY subfields are noted, and the sender and receiver (all four only
+// when `kludges`).
 bool WalkSubfields(const std::uint8_t* at, const std::uint8_t* end,
                    bool kludges, Subfields* found) {
   while (at != end) {
@@ -63,6 +68,12 @@ bool WalkSubfields(const std::uint8_t* at, const std::uint8_t* end,
       case kJamReplySubfield:
         if (kludges) span = &found->reply;
         break;
+      case kJamSenderSubfield:
+        if (kludges) span = &found->sender;
+        break;
+      case kJamReceiverSubfield:
+        if (kludges) span = &found->receiver;
+        break;
       default:
         break;
     }
@@ -73,6 +84,11 @@ bool WalkSubfields(const std::uint8_t* at, const std::uint8_t* end,
     at += kJamSubfieldHeadSize + length;
   }
   return true;
+}
+
+std::uint32_t NameHash(const Span& span) {
+  return span.data == nullptr ? PersonNameHash(nullptr, 0)
+                              : PersonNameHash(span.data, span.length);
 }
 
 // The hashes of one kludge value; 0 and 0 when there is none.
@@ -159,6 +175,10 @@ void ReadJamHeaders(void* pass) {
       JamKludgeRecord& k = c->kludges[kept];
       HashValue(found.msgid, &k.msgid_hash, &k.msgid_check);
       HashValue(found.reply, &k.reply_hash, &k.reply_check);
+      k.from_name = NameHash(found.sender);
+      k.to_name = NameHash(found.receiver);
+      k.subject_flags =
+          SubjectHasReplyPrefix(subject) ? kSubjectReplyPrefix : 0;
       k.old_reply_next = JamReplyNext(header);
     } else {
       StoreLe32(c->old_next + std::size_t{kept} * 4, JamReplyNext(header));

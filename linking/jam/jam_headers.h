@@ -9,7 +9,7 @@
 // once its fixed part has been checked. Of a sound header the pass takes the
 // first subject subfield (its first 72 bytes make the key; a shorter subject
 // counts as padded with NULs), the three links and, when asked, the first
-// MSGID and REPLY subfields.
+// MSGID, REPLY, sender and receiver subfields.
 #ifndef SKEINDO_LINKING_JAM_JAM_HEADERS_H_
 #define SKEINDO_LINKING_JAM_JAM_HEADERS_H_
 
@@ -29,14 +29,19 @@ enum class JamOutcome {
 
 // What the tree builder needs of a message besides its record: the two
 // hashes of its MSGID and REPLY values (kludge_value.h; 0 when there is no
-// such value, or it is longer than kMaxKludgeValue) and its old ReplyNext
-// link.
+// such value, or it is longer than kMaxKludgeValue), the hashes of its
+// sender and receiver names (person_name.h; a missing subfield is an empty
+// name), whether its subject carries a reply prefix (tree_layout.h), and its
+// old ReplyNext link.
 struct JamKludgeRecord {
   std::uint64_t msgid_hash;
   std::uint64_t reply_hash;
   std::uint32_t msgid_check;
   std::uint32_t reply_check;
+  std::uint32_t from_name;
+  std::uint32_t to_name;
   std::uint32_t old_reply_next;
+  std::uint8_t subject_flags;
 };
 
 struct JamHeaderPass {

@@ -2,11 +2,12 @@
 //
 // Data file (".SQD"): a header whose 32-bit field at offset 8 is the message
 // count, then message frames. A frame starts with a 28-byte frame header
-// (frame id first), followed by the message header, which holds the subject
-// and the two link fields. Index file (".SQI"): one 12-byte record per
-// message, in message-number order: frame offset, umsgid, and a field that
-// linking never reads. All integers are little-endian. Everything else in
-// both files is opaque here and is never touched.
+// (frame id first), followed by the message header, which holds the From and
+// To names (read for reply trees), the subject and the two link fields. Index
+// file (".SQI"): one 12-byte record per message, in message-number order:
+// frame offset, umsgid, and a field that linking never reads. All integers are
+// little-endian. Everything else in both files is opaque here and is never
+// touched.
 #ifndef SKEINDO_LINKING_SQUISH_SQUISH_FIELDS_H_
 #define SKEINDO_LINKING_SQUISH_SQUISH_FIELDS_H_
 
@@ -30,6 +31,9 @@ constexpr std::uint32_t kFrameId = 0xAFAE4453;
 constexpr std::size_t kFrameIdOffset = 0;
 constexpr std::size_t kFrameIdSize = 4;
 constexpr std::size_t kFrameHeaderSize = 28;
+constexpr std::size_t kFromOffset = kFrameHeaderSize + 4;  // author
+constexpr std::size_t kToOffset = kFrameHeaderSize + 40;   // addressee
+constexpr std::size_t kNameLength = 36;
 constexpr std::size_t kSubjectOffset = kFrameHeaderSize + 76;
 constexpr std::size_t kReplyToOffset = kFrameHeaderSize + 174;
 constexpr std::size_t kFirstReplyOffset = kFrameHeaderSize + 178;
@@ -47,6 +51,8 @@ static_assert(kSubjectOffset == 104 && kReplyToOffset == 202 &&
               "frame layout");
 static_assert(kSubjectOffset + kSubjectLength <= kReplyToOffset,
               "the subject lies inside the used part of a frame");
+static_assert(kToOffset + kNameLength == kSubjectOffset,
+              "the names lie before the subject");
 
 // The message count of a data file of `size` bytes (at least 1), read as a
 // signed number. Bytes of the field that lie past the end of a short file

@@ -6,6 +6,7 @@
 #include "linking/link_buffer.h"
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
+#include "linking/person_name.h"
 #include "linking/radix_sort.h"
 #include "linking/reply_tree.h"
 #include "linking/squish/frame_record.h"
@@ -28,6 +29,9 @@ struct KludgeRecord {
   std::uint64_t reply_hash;  // 0: no REPLY
   std::uint32_t msgid_check;
   std::uint32_t reply_check;
+  std::uint32_t from_name;
+  std::uint32_t to_name;
+  std::uint8_t subject_flags;
   std::uint8_t flags;
 };
 
@@ -99,6 +103,10 @@ void ReadTreeFrames(void* context) {
         }
       }
     }
+    k.from_name = PersonNameHash(frame + kFromOffset, kNameLength);
+    k.to_name = PersonNameHash(frame + kToOffset, kNameLength);
+    k.subject_flags =
+        SubjectHasReplyPrefix(FrameSubject(frame)) ? kSubjectReplyPrefix : 0;
     KludgeSpan msgid, reply;
     FindSquishKludges(c->data, c->size, offset, &msgid, &reply);
     KludgeValueHashes(c->data + msgid.offset, msgid.length, &k.msgid_hash,

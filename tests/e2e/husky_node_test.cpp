@@ -127,6 +127,39 @@ TEST_F(HuskyNodeTest, LinksTheImportLogAreasThenEveryArea) {
 
 // The dry run shows what became of every area line, and where the list of
 // areas comes from; it neither links nor deletes the import log.
+// A husky configuration has no LinkLength: whole subjects are compared, as
+// the husky linker compares them, unless -s gives a length. A Squish-style
+// configuration keeps the default of 15.
+TEST_F(HuskyNodeTest, WholeSubjectsUnlessSGivesALength) {
+  std::vector<SquishMessage> messages = Distinct(4);
+  messages[0].subject = "Debian 12 upgrade problems";
+  messages[1].subject = "Re: Debian 12 upgrade went fine";
+  messages[2].subject = "Re: Debian 12 upgrade problems";
+  messages[3].subject = "Debian 12 upgrade went fine";
+  Write("halvern.cfg", "EchoArea SU.TALK " + Path("su.talk") + "\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::uint32_t> reply_to;
+  } cases[] = {
+      {{"-q", "--fidoconfig=config", "-f", "SU.TALK"}, {0, 0, 1, 2}},
+      {{"-q", "--fidoconfig=config", "-s15", "-f", "SU.TALK"}, kLinked},
+      {{"-q", "-s72", "--fidoconfig=config", "-f", "SU.TALK"}, {0, 0, 1, 2}},
+      {{"-q", "-chalvern.cfg"}, kLinked},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    for (const std::string& arg : c.args) command += " " + arg;
+    SCOPED_TRACE(command);
+    std::string error;
+    ASSERT_TRUE(WriteSquishArea(Path("su.talk"), messages, AreaLayout(),
+                                nullptr, &error, true))
+        << error;
+    const ProgramResult run = Run(c.args);
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_EQ(ReplyTo("su.talk"), c.reply_to);
+  }
+}
+
 TEST_F(HuskyNodeTest, DryRunShowsEveryAreaAndWhy) {
   Write("import.log", "LOCAL.NOTES\n");
   const ProgramResult r = Run({"-n", "--fidoconfig=" + Path("config")});

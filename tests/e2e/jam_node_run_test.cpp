@@ -149,6 +149,32 @@ TEST_F(JamNodeTest, TreesWithM) {
   EXPECT_EQ(ReadFileBytes(Path("msgb/jam.talk.jhr")), talk);
 }
 
+// A deleted message's index record as the husky tosser leaves it: the header
+// offset all ones, the addressee's CRC kept. The area is linked without the
+// message, whose header stays as it was.
+TEST_F(JamNodeTest, IndexRecordWithTheOffsetOfAllOnesIsADeletedMessage) {
+  const std::string index_path = Path("msgb/jam.more.JDX");
+  std::string index = ReadFileBytes(index_path);
+  // Message 503, Re^2: Hello; its CRC field stays.
+  sq::Put32(&index, 3 * jam::kIndexRecordSize + jam::kIdxHdrOffset,
+            0xFFFFFFFFu);
+  WriteFileBytes(index_path, index);
+  const std::string before = ReadFileBytes(Path("msgb/jam.more.JHR"));
+  const ProgramResult run = Run({"--fidoconfig=config", "-f", "JAM.MORE"});
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  ExpectMatches(run.output,
+                Literal(std::string(kBanner) + "Linking areas\n"
+                                               "Linking JAM.MORE: 1 of 3\n"));
+  const std::string more = ReadFileBytes(Path("msgb/jam.more.JHR"));
+  // Hello is alone in its chain now; the deleted message keeps its links.
+  EXPECT_EQ(JamLinks(more, more_offsets_[0]), "0/0/0");
+  EXPECT_EQ(JamLinks(more, more_offsets_[3]),
+            JamLinks(before, more_offsets_[3]));
+  EXPECT_EQ(JamLinks(more, more_offsets_[4]), "0/0/0");
+  EXPECT_EQ(more.substr(more_offsets_[3], jam::kHeaderSize),
+            before.substr(more_offsets_[3], jam::kHeaderSize));
+}
+
 // A tosser adding a message holds a lock on byte 0 of the header file, as
 // husky's library does, and may be caught between writing the index record
 // and the header it points at. Skeindo waits for the lock, finds the header

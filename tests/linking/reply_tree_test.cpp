@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "linking/kludge_value.h"
+#include "linking/person_name.h"
 #include "linking/radix_sort.h"
+#include "tools/tree_rule.h"
 
 namespace skeindo {
 namespace {
@@ -75,11 +77,19 @@ TEST(KludgeValueTest, WhichValuesAreEqual) {
   }
 }
 
-// A message of a builder case: its MSGID and REPLY values ("" for none) and
-// a subject key.
+// A message of a builder case: its MSGID and REPLY values ("" for none), a
+// subject ("Re: " in front stands for a reply prefix, the rest is the key)
+// and the author and addressee names.
 struct M {
   std::string msgid, reply, subject;
+  std::string from = "", to = "";
 };
+
+bool Prefixed(const M& m) { return m.subject.compare(0, 4, "Re: ") == 0; }
+
+std::string KeyOf(const M& m) {
+  return Prefixed(m) ? m.subject.substr(4) : m.subject;
+}
 
 struct Tree {
   std::vector<std::uint32_t> parent, first_child, next_sibling;
@@ -90,13 +100,18 @@ struct Tree {
 Tree Build(const std::vector<M>& messages) {
   const auto n = static_cast<std::uint32_t>(messages.size());
   std::vector<std::uint64_t> msgid(n), reply(n);
-  std::vector<std::uint32_t> prev(n, kNoMessage);
+  std::vector<std::uint32_t> prev(n, kNoMessage), from(n), to(n);
+  std::vector<std::uint8_t> flags(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     const M& m = messages[i];
     msgid[i] = KludgeValueHash(Bytes(m.msgid), m.msgid.size());
     reply[i] = KludgeValueHash(Bytes(m.reply), m.reply.size());
-    for (std::uint32_t j = i; j-- > 0;) {
-      if (messages[j].subject == m.subject) {
+    from[i] = PersonNameHash(Bytes(m.from), m.from.size());
+    to[i] = PersonNameHash(Bytes(m.to), m.to.size());
+    flags[i] = Prefixed(m) ? kSubjectReplyPrefix : 0;
+    // The empty key makes no chain (tree_layout.h).
+    for (std::uint32_t j = i; j-- > 0 && !KeyOf(m).empty();) {
+      if (KeyOf(messages[j]) == KeyOf(m)) {
         prev[i] = j;
         break;
       }
@@ -114,7 +129,8 @@ Tree Build(const std::vector<M>& messages) {
   tree.first_child.assign(n, 7);
   tree.next_sibling.assign(n, 7);
   std::vector<std::uint64_t> work(ReplyTreeWorkSize(n) / 8 + 1);
-  ReplyTreeInput in = {n, msgid.data(), reply.data(), prev.data(), same,
+  ReplyTreeInput in = {n,           msgid.data(), reply.data(), prev.data(),
+                       from.data(), to.data(),    flags.data(), same,
                        &context};
   ReplyTree out = {tree.parent.data(), tree.first_child.data(),
                    tree.next_sibling.data()};
@@ -133,10 +149,67 @@ TEST(ReplyTreeTest, Rules) {
       {"parent by REPLY across subjects",
        {{"a 1", "", "x"}, {"a 2", "a 1", "edited"}, {"a 3", "a 2", "y"}},
        {X, 0, 1}},
-      {"no kludges: the subject chains",
-       {{"", "", "x"}, {"", "", "y"}, {"", "", "x"}, {"", "", "x"},
-        {"", "", "y"}},
-       {X, X, 0, 2, 1}},
+      {"no kludges: replies by their prefix, new topics stay roots",
+       {{"", "", "x"},
+        {"", "", "y"},
+        {"", "", "Re: x"},
+        {"", "", "x"},
+        {"", "", "Re: y"},
+        {"", "", "Re: x"}},
+       {X, X, 0, X, 1, 3}},
+      {"new topic with a MSGID, same subject: a root",
+       {{"a 1", "", "Help"}, {"a 2", "", "Help"}},
+       {X, X}},
+      {"new topic without a MSGID, same subject: a root",
+       {{"", "", "Help"}, {"", "", "Help"}},
+       {X, X}},
+      {"REPLY naming nothing, with a prefix: the subject",
+       {{"a 1", "", "x"}, {"a 2", "b 7", "Re: x"}},
+       {X, 0}},
+      {"the empty key makes no parent by subject",
+       {{"", "", ""},
+        {"", "", "Re: "},
+        {"a 3", "b 9", ""},
+        {"a 4", "", "Re: "}},
+       {X, X, X, X}},
+      {"an earlier thread of the same subject: the addressee's",
+       {{"a 1", "", "Help", "Anna", "All"},
+        {"a 2", "a 1", "Re: Help", "Bob", "Anna"},
+        {"a 3", "", "Help", "Carl", "All"},
+        {"a 4", "", "Re: Help", "Dave", "Anna"}},
+       {X, 0, X, 0}},
+      {"a dialog: the addressee's message to this author",
+       {{"", "", "T", "A", "All"},
+        {"", "", "Re: T", "B", "A"},
+        {"", "", "Re: T", "A", "B"},
+        {"", "", "Re: T", "B", "A"},
+        {"", "", "Re: T", "A", "All"},
+        {"", "", "Re: T", "A", "B"}},
+       // 4 matches nobody: the nearest; 5 answers B's 3, not A's own 4.
+       {X, 0, 1, 2, 3, 3}},
+      {"a reply to one of several authors",
+       {{"", "", "T", "A", "All"},
+        {"", "", "Re: T", "B", "All"},
+        {"", "", "Re: T", "C", "All"},
+        {"", "", "Re: T", "D", "B"}},
+       {X, 0, 1, 1}},
+      {"names in another case and with blanks",
+       {{"", "", "T", "Ivan Petrov", "All"},
+        {"", "", "Re: T", "Olga", "All"},
+        {"", "", "Re: T", "Olga", " ivan PETROV \t"},
+        {"", "", "Re: T", "IVAN PETROV", "olga "}},
+       {X, 0, 0, 2}},
+      {"nobody matching: the nearest",
+       {{"", "", "T", "A", "All"},
+        {"", "", "Re: T", "B", "All"},
+        {"", "", "Re: T", "C", "Z"}},
+       {X, 0, 1}},
+      {"the addressee's message among its own descendants is passed over",
+       {{"a 0", "a 2", "T", "A", "C"},
+        {"", "", "Re: T", "B", "All"},
+        {"a 2", "", "Re: T", "C", "A"}},
+       // 0 answers 2 by REPLY and 1 hangs under 0: both descend from 2.
+       {2, 0, X}},
       {"duplicate MSGID: the earliest is meant",
        {{"a 9", "", "p"}, {"a 9", "", "q"}, {"a 2", "a 9", "r"}},
        {X, X, 0}},
@@ -147,20 +220,25 @@ TEST(ReplyTreeTest, Rules) {
        {{"a 2", "a 1", "x"}, {"a 1", "", "x"}},
        {1, X}},
       {"fallback skips its own descendants",
-       {{"a 1", "", "x"}, {"a 2", "a 3", "x"}, {"a 3", "", "x"}},
+       {{"a 1", "", "x"}, {"a 2", "a 3", "x"}, {"a 3", "", "Re: x"}},
        // 2 may not take 1 (its child) and takes 0.
        {X, 2, 0}},
       {"circle of two: the earliest loses its parent",
        {{"a 1", "a 2", "x"}, {"a 2", "a 1", "y"}},
        {X, 0}},
-      {"circle of two, then the subject chain",
-       {{"", "", "s"}, {"a 1", "a 2", "s"}, {"a 2", "a 1", "s"}},
+      {"circle of two, then the subject chain by its prefix",
+       {{"", "", "s"}, {"a 1", "a 2", "Re: s"}, {"a 2", "a 1", "s"}},
        {X, 0, 1}},
+      {"circle of two without a prefix: its REPLY named a message",
+       {{"", "", "s"}, {"a 1", "a 2", "s"}, {"a 2", "a 1", "s"}},
+       {X, X, 1}},
       {"message answering itself",
-       {{"", "", "s"}, {"a 1", "a 1", "s"}},
+       {{"", "", "s"}, {"a 1", "a 1", "Re: s"}},
        {X, 0}},
       {"circle of three with a tail",
-       {{"a 1", "a 3", "x"}, {"a 2", "a 1", "x"}, {"a 3", "a 2", "x"},
+       {{"a 1", "a 3", "x"},
+        {"a 2", "a 1", "x"},
+        {"a 3", "a 2", "x"},
         {"a 4", "a 2", "x"}},
        {X, 0, 1, 1}},
       {"circle entered from an earlier message: cut at its lowest",
@@ -176,12 +254,51 @@ TEST(ReplyTreeTest, Rules) {
   }
 }
 
+// Crowded areas, against the rule worked out plainly (tools/tree_rule.h): few
+// subjects, few names, MSGIDs shared and REPLYs to later messages, so that
+// many candidates are passed over as descendants.
+TEST(ReplyTreeTest, CrowdedAreasFollowThePlainRule) {
+  std::mt19937 random(1917);
+  const char* const kNames[] = {"Anna", "anna ", "Bob", "Carl", "All"};
+  for (int round = 0; round < 300; ++round) {
+    const std::uint32_t n = 1 + random() % 120;
+    const std::uint32_t keys = 1 + random() % 4;
+    const std::uint32_t ids = 1 + random() % (n + 1);
+    std::vector<M> messages(n);
+    std::vector<TreeRuleMessage> rule(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      M& m = messages[i];
+      if (random() % 5 != 0) m.msgid = "a " + std::to_string(random() % ids);
+      if (random() % 2 == 0) m.reply = "a " + std::to_string(random() % ids);
+      const std::uint32_t key = random() % keys;
+      m.subject = key == 0 ? "" : "s" + std::to_string(key);
+      if (random() % 10 < 7) m.subject = "Re: " + m.subject;
+      m.from = kNames[random() % 5];
+      m.to = kNames[random() % 5];
+      rule[i].msgid = ReferenceKludgeValue(m.msgid);
+      rule[i].reply = ReferenceKludgeValue(m.reply);
+      rule[i].key = KeyOf(m);
+      rule[i].reply_prefix = Prefixed(m);
+      rule[i].from = ReferencePersonName(m.from);
+      rule[i].to = ReferencePersonName(m.to);
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::vector<long> expected = ReferenceTreeParents(rule);
+    const Tree t = Build(messages);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(t.parent[i],
+                expected[i] < 0 ? X : static_cast<std::uint32_t>(expected[i]))
+          << "message " << i;
+    }
+  }
+}
+
 TEST(ReplyTreeTest, ChildrenInPositionOrder) {
   // 0 has children 2 and 5, 1 has 4, 2 has 3 (by its subject).
   const Tree t = Build({{"a 0", "", "x"},
                         {"a 1", "", "y"},
                         {"a 2", "a 0", "z"},
-                        {"a 3", "", "z"},
+                        {"a 3", "", "Re: z"},
                         {"a 4", "a 1", "w"},
                         {"a 5", "a 0", "v"}});
   EXPECT_EQ(t.parent, (std::vector<std::uint32_t>{X, X, 0, 2, 1, 0}));

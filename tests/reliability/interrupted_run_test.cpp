@@ -150,7 +150,8 @@ TEST(InterruptedRun, JamAreasEveryLinkFieldIsOldOrNewAndTheNextRunCompletes) {
     shape.body_max = 60;
     areas.push_back(RandomJamTestArea(tag, dir.Join(tag), shape));
     expected.push_back(
-        PredictJamLinkArea(areas.back().data, areas.back().index, 15, false));
+        // --fidoconfig compares whole subjects.
+        PredictJamLinkArea(areas.back().data, areas.back().index, 72, false));
     ASSERT_EQ(expected.back().outcome, AreaOutcome::kLinked);
     ASSERT_TRUE(expected.back().exact);
   }

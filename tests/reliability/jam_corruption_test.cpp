@@ -3,7 +3,8 @@
 // file header, in a message header's signature, other fields and subfield
 // lengths, in subjects; the header file cut short; the index cut inside a
 // record or missing; index records naming the file header, a place past the
-// end or inside another header, one header twice, or all ones), linked by one
+// end or inside another header, one header twice, or a header offset of all
+// ones, which is a deleted message), linked by one
 // --fidoconfig run of the real binary. For every area the console must carry
 // exactly the message its damage calls for (worked out by the plain rules of
 // area_oracle), the areas after a damaged one must still be linked, and no
@@ -31,19 +32,19 @@ namespace {
 
 enum class Damage {
   kNone,
-  kFlipFileHeader,     // a bit of the 1,024-byte file header
-  kFlipSignature,      // a bit of one message header's signature
-  kFlipHeaderField,    // a bit of one message header, not signature or links
-  kFlipSubfieldLength, // a bit of one subfield's data length
-  kFlipSubject,        // a bit of one subject
-  kTruncateHeaders,    // the header file cut anywhere
-  kIndexPartial,       // the index cut inside its last record
-  kIndexMissing,       // no index file
-  kIndexInFileHeader,  // a record naming a place in the file header
-  kIndexPastEnd,       // a record naming a place too near or past the end
-  kIndexInsideHeader,  // a record naming a place inside another header
-  kIndexSameHeader,    // two records naming one header
-  kIndexAllOnes,       // a record of all ones
+  kFlipFileHeader,      // a bit of the 1,024-byte file header
+  kFlipSignature,       // a bit of one message header's signature
+  kFlipHeaderField,     // a bit of one message header, not signature or links
+  kFlipSubfieldLength,  // a bit of one subfield's data length
+  kFlipSubject,         // a bit of one subject
+  kTruncateHeaders,     // the header file cut anywhere
+  kIndexPartial,        // the index cut inside its last record
+  kIndexMissing,        // no index file
+  kIndexInFileHeader,   // a record naming a place in the file header
+  kIndexPastEnd,        // a record naming a place too near or past the end
+  kIndexInsideHeader,   // a record naming a place inside another header
+  kIndexSameHeader,     // two records naming one header
+  kIndexAllOnes,        // a header offset of all ones: a deleted message
 };
 constexpr int kDamageKinds = static_cast<int>(Damage::kIndexAllOnes) + 1;
 
@@ -128,9 +129,9 @@ class Damager {
         break;
       case Damage::kIndexPastEnd: {
         const auto size = static_cast<std::uint32_t>(a->data.size());
-        const std::uint32_t choices[] = {
-            size - 1 - Below(kMessageHeader - 1), size + Below(100000),
-            0xFFFFFFFFu - Below(16)};
+        const std::uint32_t choices[] = {size - 1 - Below(kMessageHeader - 1),
+                                         size + Below(100000),
+                                         0xFFFFFFFEu - Below(16)};
         PutLe32(&a->index, record_at + 4, choices[Below(3)]);
         break;
       }
@@ -144,7 +145,8 @@ class Damager {
         break;
       }
       case Damage::kIndexAllOnes:
-        PutLe32(&a->index, record_at, 0xFFFFFFFFu);
+        // The CRC field as it was, or all ones too.
+        if (Below(2) == 0) PutLe32(&a->index, record_at, 0xFFFFFFFFu);
         PutLe32(&a->index, record_at + 4, 0xFFFFFFFFu);
         break;
     }

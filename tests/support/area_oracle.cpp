@@ -190,11 +190,11 @@ AreaPrediction PredictJamLinkArea(const std::string& headers,
     return p;
   }
   const std::uint32_t base = Le32(headers, kJamBaseNumberAt);
-  // Records of all ones are deleted messages; a record cut short at the end
-  // is not read.
+  // Records whose header offset is all ones are deleted messages, whatever
+  // their CRC field holds; a record cut short at the end is not read.
   std::vector<JamMessage> messages;
   for (std::size_t i = 0; i + kJamIndexRecord <= index.size(); i += kJamIndexRecord) {
-    if (Le32(index, i) == 0xFFFFFFFFu && Le32(index, i + 4) == 0xFFFFFFFFu) {
+    if (Le32(index, i + 4) == 0xFFFFFFFFu) {
       continue;
     }
     JamMessage m;

@@ -184,8 +184,9 @@ TEST_F(JamProgramsTest, DifferingLinksAreWhatSkeindoChanges) {
     const char* seed;
     std::vector<std::string> skeindo_options, sqdump_options;
   } cases[] = {
-      {"1", {}, {}},
-      {"2", {"-m"}, {"-M"}},
+      // --fidoconfig compares whole subjects: sqdump is told so.
+      {"1", {}, {"-s", "72"}},
+      {"2", {"-m"}, {"-M", "-s", "72"}},
       {"3", {"-m", "-s40"}, {"-M", "-s", "40"}},
   };
   for (const auto& c : cases) {

@@ -228,10 +228,20 @@ JamTestMessage Answer(const std::string& subject, std::size_t position) {
   return m;
 }
 
+// A message written by `from` to `to`.
+JamTestMessage By(JamTestMessage m, const std::string& from,
+                  const std::string& to) {
+  m.from = from;
+  m.to = to;
+  return m;
+}
+
 TEST_F(JamAreaTest, EachTreeRuleOnASmallArea) {
   g_settings.ReplyTrees = true;
   JamTestMessage deleted_original = M("Topic");
   deleted_original.deleted_index = true;
+  JamTestMessage deleted_by_offset = M("Topic");
+  deleted_by_offset.deleted_offset = true;
   std::vector<JamTestMessage> many = {M("Big")};
   std::vector<Links> many_after = {{1, 2, 0}};
   for (std::uint32_t i = 1; i <= 11; ++i) {
@@ -269,6 +279,40 @@ TEST_F(JamAreaTest, EachTreeRuleOnASmallArea) {
        1,
        2,
        {{0, 0, 0}, {0, 3, 0}, {2, 0, 0}}},
+      {"an original deleted by its header offset alone",
+       {deleted_by_offset, M("Topic"), Answer("Re: Topic", 0)},
+       1,
+       2,
+       {{0, 0, 0}, {0, 3, 0}, {2, 0, 0}}},
+      {"new topics of one subject stay roots",
+       {M("Help", 5), Answer("Re: Help", 0), M("Help"), M("Help!")},
+       1,
+       2,
+       {{0, 2, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+      {"REPLY naming nothing, without a prefix: the subject",
+       {M("Help"), Answer("Help", 7)},
+       1,
+       2,
+       {{0, 2, 0}, {1, 0, 0}}},
+      {"empty subjects link by REPLY only",
+       {M(""), M("Re:"), Answer("", 0), Answer("  ", 9)},
+       1,
+       2,
+       {{0, 3, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}}},
+      {"a dialog: replies by addressee",
+       {By(M("Modem"), "Anna", "All"), By(M("Re: Modem"), "Bob", "Anna"),
+        By(M("Re: Modem"), "Anna", "Bob"), By(M("Re: Modem"), "Carl", "All"),
+        By(M("Re: Modem"), "Bob", " ANNA ")},
+       1,
+       5,
+       {{0, 2, 0}, {1, 3, 0}, {2, 4, 0}, {3, 0, 5}, {3, 0, 0}}},
+      {"the addressee's earlier thread, names without a receiver",
+       {By(M("Help"), "Anna", "All"), By(M("Help"), "Carl", ""),
+        By(M("Re: Help"), "Dave", "anna"), By(M("Re: Help"), "Eve", "")},
+       // Eve writes to nobody: the nearest, Dave's reply.
+       1,
+       3,
+       {{0, 3, 0}, {0, 0, 0}, {1, 4, 0}, {3, 0, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -23,6 +23,12 @@ struct JamTestMessage {
   // message's position>" and no REPLY.
   std::string msgid;
   std::string reply;
+  // Sender and receiver subfields; an empty receiver is left out.
+  std::string from = "Sysop";
+  std::string to;
+  // Deleted as the husky tosser deletes: the header offset all ones, the
+  // CRC field kept.
+  bool deleted_offset = false;
 };
 
 inline void PutLe32At(std::string* bytes, std::size_t at, std::uint32_t v) {
@@ -76,7 +82,8 @@ inline JamTestImage BuildJamImage(const std::vector<JamTestMessage>& messages,
   for (std::size_t i : header_order) {
     const JamTestMessage& m = messages[i];
     std::string subfields;
-    AppendSubfield(&subfields, 2, "Sysop");
+    AppendSubfield(&subfields, 2, m.from);
+    if (!m.to.empty()) AppendSubfield(&subfields, 3, m.to);
     if (m.has_subject) AppendSubfield(&subfields, 6, m.subject);
     AppendSubfield(&subfields, 4,
                    m.msgid.empty() ? "2:5020/9999 " + std::to_string(1000 + i)
@@ -98,6 +105,9 @@ inline JamTestImage BuildJamImage(const std::vector<JamTestMessage>& messages,
   for (std::size_t i = 0; i < messages.size(); ++i) {
     if (messages[i].deleted_index) {
       AppendLe32(&image.index, 0xFFFFFFFFu);
+      AppendLe32(&image.index, 0xFFFFFFFFu);
+    } else if (messages[i].deleted_offset) {
+      AppendLe32(&image.index, 0x12345678u);
       AppendLe32(&image.index, 0xFFFFFFFFu);
     } else {
       AppendLe32(&image.index, 0x12345678u);

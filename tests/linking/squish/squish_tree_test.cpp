@@ -12,6 +12,7 @@
 #include "linking/squish/squish_area.h"
 #include "platform/settings.h"
 #include "tests/linking/squish/squish_fixture.h"
+#include "tools/chain_rule.h"
 #include "tools/random_area.h"
 #include "tools/tree_rule.h"
 
@@ -29,6 +30,14 @@ SquishMessage K(std::uint32_t umsgid, const std::string& subject,
     m.msgid = msgid;
   }
   m.reply = reply;
+  return m;
+}
+
+// The same message written by `from` to `to`.
+SquishMessage By(SquishMessage m, const std::string& from,
+                 const std::string& to) {
+  m.from = from;
+  m.to = to;
   return m;
 }
 
@@ -102,7 +111,43 @@ TEST_F(SquishTreeTest, Rules) {
        {K(1, "Hello", "2:1/1 1"), K(2, "Hello", "2:1/2 2"),
         K(3, "Re: Hello", "2:1/3 3", "2:1/1 1"),
         K(4, "Re: Hello", "2:1/4 4", "2:1/2 2")},
-       {0, 1, 1, 2}},
+       {0, 0, 1, 2}},
+      {"a monthly posting with a MSGID: each a new topic",
+       {K(1, "Echo rules", "2:1/1 1"), K(2, "Re: Echo rules", "2:1/2 2"),
+        K(3, "Echo rules", "2:1/1 3"), K(4, "Echo rules", "2:1/1 4")},
+       {0, 1, 0, 0}},
+      {"new topics without a MSGID",
+       {K(1, "Help", "-"), K(2, "Help", "-"), K(3, "Help!", "-")},
+       {0, 0, 0}},
+      {"REPLY naming nothing, with or without a prefix: the subject",
+       {K(1, "Q", "2:1/1 1"), K(2, "Q", "2:1/1 2", "2:9/9 gone"),
+        K(3, "Re: Q", "2:1/1 3", "2:9/9 gone too")},
+       {0, 1, 2}},
+      {"empty keys make no parent by subject",
+       {K(1, "", "-"), K(2, "Re:", "-"), K(3, "   ", "2:1/1 3", "2:9/9 x"),
+        K(4, "Re: ", "2:1/1 4")},
+       {0, 0, 0, 0}},
+      {"a second thread of the subject: a reply by addressee",
+       {By(K(1, "Help", "2:1/1 1"), "Anna Berg", "All"),
+        By(K(2, "Re: Help", "2:1/2 2", "2:1/1 1"), "Bob", "Anna Berg"),
+        By(K(3, "Help", "2:1/3 3"), "Carl", "All"),
+        By(K(4, "Re: Help", "2:1/4 4"), "Dave", "Carl"),
+        By(K(5, "Re: Help", "-"), "Eve", "anna berg")},
+       {0, 1, 0, 3, 1}},
+      {"a dialog without REPLY kludges",
+       {By(K(1, "Modem", "-"), "Anna", "All"),
+        By(K(2, "Re: Modem", "-"), "Bob", "Anna"),
+        By(K(3, "Re: Modem", "-"), "Anna", "Bob"),
+        By(K(4, "Re: Modem", "-"), "Carl", "All"),
+        By(K(5, "Re: Modem", "-"), "Bob", "Anna"),
+        By(K(6, "Re: Modem", "-"), "Anna", "Bob")},
+       // 4 matches nobody: the nearest; 5 answers Anna's 3, 6 Bob's 5.
+       {0, 1, 2, 3, 3, 5}},
+      {"names in another case and with blanks",
+       {By(K(1, "Linux", "-"), "Ivan Petrov", "All"),
+        By(K(2, "Re: Linux", "-"), "Olga", "All"),
+        By(K(3, "Re: Linux", "-"), "Pete", " IVAN petrov  ")},
+       {0, 1, 1}},
       {"duplicate MSGIDs: the lowest umsgid is meant",
        {K(5, "A", "2:1/1 dup"), K(6, "B", "2:1/1 dup"),
         K(7, "C", "2:1/2 7", "2:1/1 dup")},
@@ -114,9 +159,10 @@ TEST_F(SquishTreeTest, Rules) {
        {K(30, "X", "-"), K(31, "Re: X", "2:1/1 a", "2:1/1 b"),
         K(32, "Z", "2:1/1 b", "2:1/1 a")},
        {0, 30, 31}},
-      {"no kludges: the subject chain",
-       {K(1, "Q", "-"), K(2, "Re: Q", "-"), K(3, "W", "-"), K(4, "Q", "-")},
-       {0, 1, 0, 2}},
+      {"no kludges: a reply by its prefix, a new topic stays a root",
+       {K(1, "Q", "-"), K(2, "Re: Q", "-"), K(3, "W", "-"), K(4, "Q", "-"),
+        K(5, "Re: Q", "-")},
+       {0, 1, 0, 0, 4}},
       {"REPLY naming a message not in the area: subject fallback",
        {K(1, "Q", "2:1/1 1"), K(2, "Re: Q", "2:1/1 2", "2:9/9 gone")},
        {0, 1}},
@@ -128,7 +174,8 @@ TEST_F(SquishTreeTest, Rules) {
       {"more than nine children", many, many_parents},
       {"kludge variants and blanks",
        {Raw(1, "A", "\x01MSGID:2:1/1 ABCDEF01\r"),
-        Raw(2, "B", "\x01PID: x\x01REPLY:   2:1/1  abcdef01 \t\x01MSGID: 2:1/2 2"),
+        Raw(2, "B",
+            "\x01PID: x\x01REPLY:   2:1/1  abcdef01 \t\x01MSGID: 2:1/2 2"),
         Raw(3, "C", std::string("\x01MSGID: 2:1/3 3\0\x01REPLY: 2:1/2 2", 31)),
         Raw(4, "D", "\x01msgid: 2:1/4 4\x01reply: 2:1/1 abcdef01"),
         Raw(5, "E", "\x01REPLY: 2:1/3 3\x01REPLY: 2:1/1 abcdef01"),
@@ -217,7 +264,10 @@ TEST_F(SquishTreeTest, DamagedControlInformationIsReadWithinBounds) {
   }
 }
 
-TEST_F(SquishTreeTest, WithoutKludgesEqualsTheSubjectChains) {
+// Without kludges and with one writer and one addressee everywhere, a
+// message that calls itself a reply hangs under the message before it in its
+// subject chain; every other message is a root.
+TEST_F(SquishTreeTest, WithoutKludgesRepliesFollowTheSubjectChains) {
   std::mt19937 random(1312);
   for (int round = 0; round < 40; ++round) {
     RandomAreaOptions o;
@@ -234,6 +284,8 @@ TEST_F(SquishTreeTest, WithoutKludgesEqualsTheSubjectChains) {
     for (SquishMessage& m : messages) {
       m.omit_msgid = random() % 2 == 0;  // a MSGID alone links nothing
       if (random() % 10 == 0) m.other_replies[random() % 8] = random();
+      m.from = "Sysop";
+      m.to = "All";
     }
     Make(messages, layout);
     g_settings.ReplyTrees = false;
@@ -244,10 +296,17 @@ TEST_F(SquishTreeTest, WithoutKludgesEqualsTheSubjectChains) {
     ASSERT_TRUE(Link());
     for (std::size_t i = 0; i < messages.size(); ++i) {
       const std::size_t links = Offset(i) + sq::kFrameHeaderSize + sq::kMsgReplyTo;
-      EXPECT_EQ(sq::Get32(chains, links), ReplyTo(Offset(i)));
-      EXPECT_EQ(sq::Get32(chains, links + 4), FirstReply(Offset(i)));
-      for (std::size_t s = 1; s < 9; ++s) EXPECT_EQ(Slot(i, s), 0u);
+      std::string subject = messages[i].subject;
+      subject.resize(72, '\0');  // the field as written
+      const bool reply = ReferenceReplyPrefix(subject) &&
+                         !ReferenceSubjectKey(subject, 15, false).empty();
+      EXPECT_EQ(reply ? sq::Get32(chains, links) : 0u, ReplyTo(Offset(i)))
+          << "message " << i + 1 << " \"" << subject << "\"";
     }
+    std::string expected, error;
+    ASSERT_TRUE(
+        ExpectedTreeData(Data(), image_.index, 15, false, &expected, &error));
+    EXPECT_TRUE(Data() == expected);
   }
 }
 
