@@ -93,8 +93,7 @@ AreaOutcome LinkOneArea(AreaEntry* entry) {
   if (AreaBaseFormat(entry) == kMsgBase) {
     // A folder of one file per message: no file of the area as a whole to
     // open, map or stamp; every message file keeps its time.
-    if (!LinkMsgArea(tag, AreaPath(entry), !AreaIsNetmail(entry), &changed,
-                     &total)) {
+    if (!LinkMsgArea(tag, AreaPath(entry), &changed, &total)) {
       return AreaOutcome::kFailed;
     }
     return Finish(status_line, length, changed, total);

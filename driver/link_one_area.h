@@ -32,8 +32,8 @@ enum class AreaOutcome {
 // NAME.jhr; the index (.SQI / .JDX) is looked for in the same case first.
 // The entry's path is left ending in one of these extensions. A *.MSG area
 // (kMsgBase) is a folder: LinkMsgArea lists and links it, every message file
-// keeps its last-write time, and a netmail area keeps its 1.MSG in the area
-// unless it is a high-water mark (msg_area.h).
+// keeps its last-write time, and a high-water mark 1.MSG is left alone
+// (msg_area.h).
 // In a dry run the base is opened and mapped read-only and neither links nor
 // the time are written; the outcome and the counts are those a real run
 // would give.

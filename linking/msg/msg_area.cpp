@@ -41,8 +41,8 @@ MsgLinks ChainLinks(void* context, std::uint32_t i) {
 
 }  // namespace
 
-bool LinkMsgArea(const char* tag, const char* folder, bool echomail,
-                 std::uint32_t* changed, std::uint32_t* total) {
+bool LinkMsgArea(const char* tag, const char* folder, std::uint32_t* changed,
+                 std::uint32_t* total) {
   *changed = 0;
   *total = 0;
   MsgListing listing;
@@ -54,7 +54,7 @@ bool LinkMsgArea(const char* tag, const char* folder, bool echomail,
   MsgPaths paths;
   StartMsgPaths(folder, &paths);
   ReportLeftOutNames(&paths, listing);
-  const std::uint32_t n = CountMsgCandidates(listing, echomail);
+  const std::uint32_t n = CountMsgCandidates(listing);
   if (n == 0) return true;
 
   const bool trees = g_settings.ReplyTrees;
@@ -68,7 +68,6 @@ bool LinkMsgArea(const char* tag, const char* folder, bool echomail,
   pass.tag = tag;
   pass.paths = &paths;
   pass.listing = &listing;
-  pass.echomail = echomail;
   pass.key_room = LinkKeyRoom();
 
   if (trees) {

@@ -10,9 +10,9 @@ namespace skeindo {
 
 // Links the area in `folder`. Its messages are the files that the one
 // listing of the folder names as messages (msg_names.h) and whose header is
-// whole, in an echomail area (`echomail`) never 1.MSG, the high-water mark,
-// and in a netmail area not a 1.MSG that carries the high-water mark's name
-// (msg_fields.h). The order number of a message is its file's number.
+// whole, except a 1.MSG that is a high-water mark (msg_fields.h): that one
+// is neither linked nor written. The order number of a message is its
+// file's number.
 //
 // Without -m each message gets replyTo = the number of the message before
 // it in its chain of equal subject keys (0 for the first) and nextReply =
@@ -35,8 +35,7 @@ namespace skeindo {
 // stay). Uses the run-wide link buffer and subject-key table, which must
 // have been built.
 [[nodiscard]] bool LinkMsgArea(const char* tag, const char* folder,
-                               bool echomail, std::uint32_t* changed,
-                               std::uint32_t* total);
+                               std::uint32_t* changed, std::uint32_t* total);
 
 }  // namespace skeindo
 

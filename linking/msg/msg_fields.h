@@ -17,12 +17,15 @@
 // link fields, which hold message numbers (0: none), and writes only the
 // link fields. Everything else in the file is opaque here.
 //
-// The high-water mark. A tosser keeps in 1.MSG of an echomail area the
-// number of the last message it has scanned (in the replyTo field): there
-// 1.MSG is no message, and the husky message-base library never writes a
-// message under number 1 in such an area. In a netmail area 1.MSG is a
-// message like any other, unless it is a high-water mark all the same,
-// which the library marks by the From name kHighWaterMarkFrom.
+// The high-water mark. A tosser may keep in 1.MSG, in place of a message,
+// the number of the last message it has scanned (in the replyTo field).
+// Such a file is known by its From field, which holds, up to its first NUL,
+// one of the names the message-base libraries give it: "-=|smapi
+// internal|=-" (the husky library), or "-=|", 0xFF or 0xA0, "SquishMail",
+// the same byte and "|=-" (the library it derives from, and a version
+// between them). The husky library never numbers an echomail message 1, and
+// its scanner keeps a mark in netmail folders too: the rule is the same for
+// every area. Any other 1.MSG is a message like the others.
 #ifndef SKEINDO_LINKING_MSG_MSG_FIELDS_H_
 #define SKEINDO_LINKING_MSG_MSG_FIELDS_H_
 
@@ -49,7 +52,9 @@ static_assert(kMsgNextReplyOffset + 2 == kMsgHeaderSize, "header layout");
 // Message numbers: 16-bit link fields, 0 for none.
 constexpr std::uint32_t kMaxMsgNumber = 65535;
 constexpr std::uint32_t kHighWaterMarkNumber = 1;
-constexpr char kHighWaterMarkFrom[] = "-=|smapi internal|=-";
+constexpr const char* kHighWaterMarkNames[] = {
+    "-=|smapi internal|=-", "-=|\xFFSquishMail\xFF|=-",
+    "-=|\xA0SquishMail\xA0|=-"};
 
 // Bytes of the text read after the header in tree mode (-m) to find the
 // MSGID and REPLY kludges, which stand at the start of the text.
@@ -65,12 +70,17 @@ inline std::uint16_t MsgNextReply(const std::uint8_t* header) {
   return LoadLe16(header + kMsgNextReplyOffset);
 }
 
-// True when the From field holds the library's high-water mark name (a
+// True when the From field holds one of the high-water mark's names (a
 // NUL-terminated string within the 36 bytes).
 inline bool HasHighWaterMarkFrom(const std::uint8_t* header) {
-  constexpr std::size_t length = sizeof kHighWaterMarkFrom;  // NUL included
-  static_assert(length <= kMsgFromLength, "mark fits the From field");
-  return std::memcmp(header + kMsgFromOffset, kHighWaterMarkFrom, length) == 0;
+  for (const char* name : kHighWaterMarkNames) {
+    const std::size_t length = std::strlen(name) + 1;  // NUL included
+    if (length <= kMsgFromLength &&
+        std::memcmp(header + kMsgFromOffset, name, length) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace skeindo

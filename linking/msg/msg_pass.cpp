@@ -22,11 +22,6 @@ bool ChooseLower(std::uint8_t seen) {
   return g_settings.LowerCaseBaseNames;
 }
 
-bool IsCandidate(const MsgListing& listing, std::uint32_t number,
-                 bool echomail) {
-  return listing.found[number] != 0 &&
-         !(echomail && number == kHighWaterMarkNumber);
-}
 
 void FillKludges(const std::uint8_t* bytes, std::uint32_t got,
                  MsgKludgeRecord* k) {
@@ -53,10 +48,10 @@ void FillKludges(const std::uint8_t* bytes, std::uint32_t got,
 
 }  // namespace
 
-std::uint32_t CountMsgCandidates(const MsgListing& listing, bool echomail) {
+std::uint32_t CountMsgCandidates(const MsgListing& listing) {
   std::uint32_t count = 0;
   for (std::uint32_t number = 1; number <= kMaxMsgNumber; ++number) {
-    if (IsCandidate(listing, number, echomail)) ++count;
+    if (listing.found[number] != 0) ++count;
   }
   return count;
 }
@@ -69,8 +64,8 @@ bool ReadMsgArea(MsgPass* pass) {
   const std::size_t stride = LinkRecordSize;
   pass->kept = 0;
   for (std::uint32_t number = 1; number <= kMaxMsgNumber; ++number) {
-    if (!IsCandidate(*pass->listing, number, pass->echomail)) continue;
     const std::uint8_t seen = pass->listing->found[number];
+    if (seen == 0) continue;
     const bool lower = ChooseLower(seen);
     if (seen == (kUpperSeen | kLowerSeen)) {
       const std::string other = MsgPath(pass->paths, number, !lower);

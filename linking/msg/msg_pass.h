@@ -39,7 +39,6 @@ struct MsgPass {
   const char* tag;
   MsgPaths* paths;
   const MsgListing* listing;
-  bool echomail;
   std::uint64_t* entries;   // out: the key entry of each record kept
   std::uint8_t* records;    // out: one record per message kept
   std::uint8_t* hashes;     // chains: out, 8 bytes per record, the header hash
@@ -48,9 +47,9 @@ struct MsgPass {
   std::uint32_t kept;       // out
 };
 
-// The numbers the listing offers as messages (spellings chosen), the
-// high-water mark of an echomail area not counted.
-std::uint32_t CountMsgCandidates(const MsgListing& listing, bool echomail);
+// The numbers the listing offers as messages (each once, whatever its
+// spellings).
+std::uint32_t CountMsgCandidates(const MsgListing& listing);
 
 // Reads every candidate. False when a file could not be opened or read (the
 // failure is reported, nothing has been written).

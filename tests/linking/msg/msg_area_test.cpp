@@ -47,7 +47,6 @@ TEST_F(MsgAreaTest, SmallAreasFollowTheRules) {
   struct Case {
     const char* label;
     bool posix_only;
-    bool echomail;
     bool trees;
     std::vector<File> files;
     std::vector<Links> expected;  // files not named here stay as they are
@@ -55,7 +54,7 @@ TEST_F(MsgAreaTest, SmallAreasFollowTheRules) {
     std::vector<std::string> notes;  // "<file> left out: <why>"
   } cases[] = {
       {"chains in number order across gaps; stale links replaced",
-       false, true, false,
+       false, false,
        {{"2.MSG", MsgFile("Hello", 0, 0)},
         {"5.MSG", MsgFile("Re: Hello", 9, 9)},
         {"9.MSG", MsgFile("Re^2: Re[3]:  Hello", 0, 0)},
@@ -66,33 +65,30 @@ TEST_F(MsgAreaTest, SmallAreasFollowTheRules) {
        {{"2.MSG", 0, 5}, {"5.MSG", 2, 9}, {"9.MSG", 5, 0}, {"3.MSG", 0, 12},
         {"12.MSG", 3, 0}, {"14.MSG", 0, 0}, {"15.MSG", 0, 0}},
        6, 7, {}},
-      {"the high-water mark of an echomail area is neither linked nor written",
-       false, true, false,
+      {"a 1.MSG with a high-water mark's name is neither linked nor "
+       "written",
+       false, false,
        {{"1.MSG", MsgFile("High wadda' mark", 7, 0, "NOECHO\r", kMark)},
         {"2.MSG", MsgFile("High wadda' mark", 0, 0)},
         {"3.MSG", MsgFile("High wadda' mark", 0, 0)}},
        {{"1.MSG", 7, 0}, {"2.MSG", 0, 3}, {"3.MSG", 2, 0}},
        2, 2, {}},
-      {"an echomail 1.MSG is the high-water mark whatever it holds",
-       false, true, false,
-       {{"1.MSG", MsgFile("Topic", 0, 0)}, {"2.MSG", MsgFile("Topic", 0, 0)}},
-       {{"1.MSG", 0, 0}, {"2.MSG", 0, 0}},
-       0, 1, {}},
-      {"netmail: 1.MSG is a message",
-       false, false, false,
-       {{"1.MSG", MsgFile("Topic", 0, 0)},
-        {"2.MSG", MsgFile("Re: Topic", 0, 0)}},
+      {"the names of older libraries mark it too, in lower-case files too",
+       false, false,
+       {{"1.msg", MsgFile("Topic", 5, 0, "", "-=|\xFFSquishMail\xFF|=-")},
+        {"2.msg", MsgFile("Topic", 0, 0)},
+        {"3.MSG", MsgFile("Topic", 0, 0)}},
+       {{"1.msg", 5, 0}, {"2.msg", 0, 3}, {"3.MSG", 2, 0}},
+       2, 2, {}},
+      {"a 1.MSG of another sender is a message; a mark's name elsewhere "
+       "marks nothing",
+       false, false,
+       {{"1.MSG", MsgFile("Topic", 0, 0, "", "-=|smapi internal|=- ")},
+        {"2.MSG", MsgFile("Re: Topic", 0, 0, "", kMark)}},
        {{"1.MSG", 0, 2}, {"2.MSG", 1, 0}},
        2, 2, {}},
-      {"netmail: a 1.MSG with the mark's name is a high-water mark",
-       false, false, false,
-       {{"1.MSG", MsgFile("Topic", 5, 0, "NOECHO\r", kMark)},
-        {"2.MSG", MsgFile("Topic", 0, 0)},
-        {"3.MSG", MsgFile("Topic", 0, 0)}},
-       {{"1.MSG", 5, 0}, {"2.MSG", 0, 3}, {"3.MSG", 2, 0}},
-       2, 2, {}},
       {"names in either case; names that are no message numbers",
-       false, true, false,
+       false, false,
        {{"3.msg", MsgFile("Topic", 0, 0)},
         {"4.MSG", MsgFile("Topic", 0, 0)},
         {"abc.MSG", MsgFile("Topic", 0, 0)},
@@ -116,7 +112,7 @@ TEST_F(MsgAreaTest, SmallAreasFollowTheRules) {
         "70000.MSG left out: number past 65535"}},
       {"both spellings of one number: the upper-case one counts; mixed case "
        "is no message name",
-       true, true, false,
+       true, false,
        {{"7.MSG", MsgFile("Topic", 0, 0)},
         {"7.msg", MsgFile("Topic", 0, 0)},
         {"8.MSG", MsgFile("Topic", 0, 0)},
@@ -125,7 +121,7 @@ TEST_F(MsgAreaTest, SmallAreasFollowTheRules) {
        2, 2,
        {"7.msg left out: {7.MSG} has the same number"}},
       {"files shorter than a header are left out",
-       false, true, false,
+       false, false,
        {{"2.MSG", MsgFile("Topic", 0, 0)},
         {"3.MSG", MsgFile("Topic", 0, 0).substr(0, 189)},
         {"4.MSG", ""},
@@ -135,7 +131,7 @@ TEST_F(MsgAreaTest, SmallAreasFollowTheRules) {
        {"3.MSG left out: shorter than a message header",
         "4.MSG left out: shorter than a message header"}},
       {"reply trees: replyTo the parent, nextReply the first child",
-       false, true, true,
+       false, true,
        {{"2.MSG", MsgFile("Tree", 0, 0, Kludges("1:2/3 0000000a", ""))},
         {"3.MSG", MsgFile("Re: Tree", 0, 0,
                           Kludges("1:2/3 0000000b", "1:2/3 0000000A"))},
@@ -168,7 +164,7 @@ TEST_F(MsgAreaTest, SmallAreasFollowTheRules) {
     g_settings.ReplyTrees = c.trees;
     g_settings.LogLevel = 9;
 
-    ASSERT_TRUE(Link(c.echomail)) << OsFixture::console();
+    ASSERT_TRUE(Link()) << OsFixture::console();
     EXPECT_EQ(changed_, c.changed);
     EXPECT_EQ(total_, c.total);
     // Each note ends the open line before it (the first one on an unknown
@@ -193,7 +189,7 @@ TEST_F(MsgAreaTest, SmallAreasFollowTheRules) {
       EXPECT_EQ(NextReply(l.name), l.next_reply) << l.name;
     }
     // Linked once, linked for good.
-    ASSERT_TRUE(Link(c.echomail));
+    ASSERT_TRUE(Link());
     EXPECT_EQ(changed_, 0u);
   }
 }
@@ -234,7 +230,7 @@ TEST_F(MsgAreaTest, AnEmptyOrMissingFolder) {
   EXPECT_EQ(changed_, 0u);
   const std::string missing = dir_.Join("gone");
   OsFixture::console().clear();
-  EXPECT_FALSE(LinkMsgArea("AREA", missing.c_str(), true, &changed_, &total_));
+  EXPECT_FALSE(LinkMsgArea("AREA", missing.c_str(), &changed_, &total_));
   const unsigned code = NamesHaveCase() ? 2 : 3;
   EXPECT_EQ(OsFixture::console(),
             "\r! Cannot open folder " + missing + " (" + std::to_string(code) +

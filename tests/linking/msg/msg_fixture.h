@@ -82,10 +82,9 @@ class MsgFixture : public ::testing::Test {
   }
 
   // Links the folder as tag "AREA"; the console is cleared first.
-  bool Link(bool echomail = true) {
+  bool Link() {
     OsFixture::console().clear();
-    return LinkMsgArea("AREA", dir_.path().c_str(), echomail, &changed_,
-                       &total_);
+    return LinkMsgArea("AREA", dir_.path().c_str(), &changed_, &total_);
   }
 
   OsFixture os_;
