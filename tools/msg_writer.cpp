@@ -110,9 +110,8 @@ bool BuildMsgArea(const std::vector<SquishMessage>& messages,
   if (!layout.free_before.empty() && layout.free_before.size() != n) {
     return Fail(error, "free space list of the wrong size");
   }
-  const std::uint32_t base =
-      options.base_number != 0 ? options.base_number
-                               : options.high_water_mark ? 2 : 1;
+  const std::uint32_t base = options.base_number;
+  if (base == 0) return Fail(error, "message numbers start at 1");
   if (options.high_water_mark && base <= kHighWaterNumber) {
     return Fail(error, "message 1 is the high-water mark");
   }

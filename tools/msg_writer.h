@@ -35,8 +35,9 @@
 namespace skeindo {
 
 struct MsgOptions {
-  // Number of the first message; 0: 1, or 2 with a high-water mark.
-  std::uint32_t base_number = 0;
+  // Number of the first message. Tossers give echomail no number 1, which
+  // they keep for the high-water mark, so an area starts at 2 by default.
+  std::uint32_t base_number = 2;
   bool lower_case = false;  // "N.msg" instead of "N.MSG"
   // Writes 1.MSG as the high-water mark (msg_format.h), its replyTo
   // high_water, or the highest message number when high_water is 0.

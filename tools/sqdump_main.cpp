@@ -376,8 +376,8 @@ int main(int argc, char** argv) {
         const std::vector<std::string> problems = skeindo::CheckMsgArea(msg);
         for (const std::string& p : problems) std::printf("%s\n", p.c_str());
         if (!problems.empty()) return 1;
-        std::printf("%s: %zu messages, valid\n", base.c_str(),
-                    msg.messages.size());
+        std::printf("%s: %lu messages, valid\n", base.c_str(),
+                    static_cast<unsigned long>(msg.messages.size()));
         continue;
       }
       area = skeindo::MsgAsSquishArea(msg);

@@ -67,14 +67,15 @@ const char kUsage[] =
     "                         *.MSG area they are replyTo and nextReply (low\n"
     "                         16 bits), kludges are lines at the text's start\n"
     "  -N N, --base-number=N  JAM, *.MSG: number of the first message (default\n"
-    "                         1; *.MSG with a high-water mark: 2)\n"
+    "                         JAM 1, *.MSG 2: tossers keep 1.MSG of an echomail\n"
+    "                         area for the high-water mark)\n"
     "  -D PCT, --deleted=PCT  JAM: messages deleted, half by their attribute,\n"
     "                         half by an index record of all ones (default 0)\n"
     "  JAM areas also get stale ReplyNext links in --bogus of the messages;\n"
     "  their manifest subjects may be longer than 72 bytes.\n"
     "  -H [N], --high-water[=N]  *.MSG: write 1.MSG as a tosser's high-water\n"
     "                         mark, its replyTo N (default: the highest\n"
-    "                         message number)\n"
+    "                         message number); needs a base number above 1\n"
     "  In a *.MSG area --gaps leaves a message number unused before that\n"
     "  share of the messages (as deleted messages do), --shuffle writes the\n"
     "  files in random order, --lower-case names them N.msg; message files\n"
@@ -301,7 +302,7 @@ int main(int argc, char** argv) {
     jam_options.lower_case = lower_case;
     written = WriteJamArea(base, messages, layout, jam_options, nullptr, &error);
   } else if (msg_format) {
-    msg_options.base_number = base_given ? jam_options.base_number : 0;
+    if (base_given) msg_options.base_number = jam_options.base_number;
     msg_options.lower_case = lower_case;
     written = WriteMsgArea(base, messages, layout, msg_options, nullptr, &error);
   } else {

@@ -54,10 +54,11 @@ TEST(MsgWriterReader, RoundTrip) {
     bool high_water_mark;
     std::uint16_t high_water;
   } cases[] = {
-      {"plain", {}, {}, {1, 2, 3}, false, 0},
-      {"gaps", {}, {1, 0, 5}, {2, 3, 5}, false, 0},
+      {"plain", {}, {}, {2, 3, 4}, false, 0},
+      {"gaps", {}, {1, 0, 5}, {3, 4, 6}, false, 0},
+      {"from 1", {1, false, false, 0}, {}, {1, 2, 3}, false, 0},
       {"base", {40, true, false, 0}, {}, {40, 41, 42}, false, 0},
-      {"mark", {0, false, true, 0}, {}, {2, 3, 4}, true, 4},
+      {"mark", {2, false, true, 0}, {}, {2, 3, 4}, true, 4},
       {"mark at", {10, false, true, 7}, {0, 3, 0}, {10, 12, 13}, true, 7},
   };
   for (const auto& c : cases) {
