@@ -66,9 +66,9 @@ class MsgNodeTest : public SkeindoTest {
           "EchoArea SQ.ECHO msgb/sq.echo 2:5020/1\n"
           "EchoArea JAM.ECHO msgb/jam.echo -b Jam\n"
           "EchoArea MSG.ECHO msgb/msg.echo -b Msg 2:5020/1\n");
-    for (const std::string& folder : {"msgb/msg.echo", "msgb/netmail"}) {
+    for (const char* folder : {"msgb/msg.echo", "msgb/netmail"}) {
       for (const auto& entry : std::filesystem::directory_iterator(Path(folder))) {
-        Age(folder + "/" + entry.path().filename().string());
+        Age(std::string(folder) + "/" + entry.path().filename().string());
       }
     }
   }
@@ -112,7 +112,7 @@ TEST_F(MsgNodeTest, DryRunRunRelinkAndAChangedFolder) {
   const auto net_times = Times("msgb/netmail");
   const std::string counts =
       "Linking areas\n"
-      "Linking NETMAIL: 2 of 3\n"
+      "Linking NETMAIL: 3 of 3\n"
       "Linking SQ.ECHO: 3 of 5\n"
       "Linking JAM.ECHO: 3 of 5\n"
       "Linking MSG.ECHO: 3 of 5\n";

@@ -149,13 +149,16 @@ TEST_F(MsgFaultTest, AHeaderChangedBeforeWritingIsNotWritten) {
   EXPECT_EQ(changed_, 2u);
   EXPECT_EQ(Get("3.MSG"), changed);
   EXPECT_EQ(NextReply("2.MSG"), 3);
-  // Only the text changed: the links are written.
+  // Only the text changed: the header is the one read, the links are
+  // written (3.MSG has left the chain).
   Put("2.MSG", MsgFile("Topic", 0, 0));
-  g_faults.change_to = MsgFile("Re: Topic", 0, 0, "Edited text\r");
+  g_faults.change_to = MsgFile("Topic", 0, 0, "Edited text\r");
   g_faults.name = "2.MSG";
   ASSERT_TRUE(Link());
+  EXPECT_EQ(OsFixture::console(), "");
   EXPECT_EQ(changed_, 2u);
-  EXPECT_EQ(NextReply("2.MSG"), 3);
+  EXPECT_EQ(NextReply("2.MSG"), 4);
+  EXPECT_EQ(ReplyTo("4.MSG"), 2);
 }
 
 TEST_F(MsgFaultTest, FailingCallsAreReported) {
