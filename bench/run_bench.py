@@ -812,11 +812,12 @@ def main():
                                 args.runs)
     log("load average at end: %.2f %.2f %.2f" % os.getloadavg())
 
-    log("")
-    log("| n | data size | skeindo median | floor median | ratio | "
-        "skeindo peak RSS | floor peak RSS | RSS bound | relink skeindo | "
-        "relink floor | relink ratio |")
-    log("|---|---|---|---|---|---|---|---|---|---|---|")
+    if rows:
+        log("")
+        log("| n | data size | skeindo median | floor median | ratio | "
+            "skeindo peak RSS | floor peak RSS | RSS bound | relink skeindo | "
+            "relink floor | relink ratio |")
+        log("|---|---|---|---|---|---|---|---|---|---|---|")
     for r in rows:
         log("| %d | %s | %.3f s | %.3f s | %.2f | %s | %s | %s | %.3f s | "
             "%.3f s | %.2f |" % (
@@ -849,8 +850,9 @@ def main():
             mib(c["squish_bytes"]), c["squish"], c["squish"] - c["empty"]))
         log("| empty (-c) | | %.3f s | |" % c["empty"])
 
-    log("")
-    log("targets:")
+    if rows or node:
+        log("")
+        log("targets:")
     for r in rows:
         limit = 1.3 if r["n"] >= 1000000 else 1.5
         ratio = r["skeindo"] / r["floor"]
