@@ -122,8 +122,8 @@ struct OsCalls {
   // Lists the names of a folder, "." and ".." left out, calling
   // each(context, name) once per name in the order the system gives them
   // (names only: no size or kind is looked at). One pass over the folder.
-  // Returns 0, or the error code when the folder cannot be listed (2 or 3
-  // for a missing one, 20 on POSIX and 267 on Windows for a file).
+  // Returns 0, or the error code when the folder cannot be listed (2 on
+  // POSIX and 3 on Windows for a missing one; 20 on POSIX for a file).
   std::uint32_t (*list_folder)(const char* path,
                                void (*each)(void* context, const char* name),
                                void* context);
