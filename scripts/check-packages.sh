@@ -80,6 +80,9 @@ check_examples() {
   units=$(mktemp -d)
   cp "$dir"/*.service "$dir"/*.timer "$dir"/toss-and-link-husky.sh "$units"/ ||
     fail "the systemd examples are missing"
+  # A package installs its documentation without execute bits (0644); a
+  # sysop who puts the example script to use makes it executable, as here.
+  chmod +x "$units"/toss-and-link-husky.sh
   sed -i "s|^ExecStart=.*|ExecStart=$units/toss-and-link-husky.sh|" \
     "$units"/*.service
   local out
