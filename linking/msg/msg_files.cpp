@@ -68,22 +68,21 @@ MsgFileWrite WriteMsgLinks(const char* path, std::uint64_t header_hash,
   }
   std::uint64_t time = 0;
   const bool have_time = g_os.get_write_time(file.handle, &time);
+  // Each field that differs by a write of its own: the attribute word
+  // between them is never written, not even with the value just read.
   std::uint8_t field[2];
+  bool written = true;
   if (MsgReplyTo(header) != reply_to) {
     StoreLe16(field, reply_to);
-    if (!g_os.write_at(file.handle, kMsgReplyToOffset, field, 2)) {
-      return MsgFileWrite::kWriteFault;
-    }
+    written = g_os.write_at(file.handle, kMsgReplyToOffset, field, 2);
   }
-  if (MsgNextReply(header) != next_reply) {
+  if (written && MsgNextReply(header) != next_reply) {
     StoreLe16(field, next_reply);
-    if (!g_os.write_at(file.handle, kMsgNextReplyOffset, field, 2)) {
-      return MsgFileWrite::kWriteFault;
-    }
+    written = g_os.write_at(file.handle, kMsgNextReplyOffset, field, 2);
   }
   // Linking adds nothing to a message: its file keeps the time it has.
   if (have_time) g_os.set_write_time(file.handle, time);
-  return MsgFileWrite::kWritten;
+  return written ? MsgFileWrite::kWritten : MsgFileWrite::kWriteFault;
 }
 
 }  // namespace skeindo
