@@ -4,6 +4,9 @@
 #   bash bench/run.sh [run_bench.py options]     e.g. --sizes=10000 --runs=3
 #   bash bench/run.sh --sizes= --node=none --jam=10000,100000,1000000
 #                                                JAM against Squish only
+#   bash bench/run.sh --sizes= --node=none --fidoconfig=none \
+#        --msg=1000,10000,50000                   *.MSG against Squish only
+#                                                (strace -c counts with strace)
 #   bash bench/run.sh micro                      Google Benchmark micro benchmarks
 #
 # Builds a Release tree in build/bench, generates the areas with sqgen into

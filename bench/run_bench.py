@@ -12,6 +12,11 @@ With --jam, the same messages (with reply trees) as a Squish and as a JAM
 area are linked by skeindo through one husky configuration, plain and with
 -m, and compared; at 10,000 messages the two linked areas must hold the same
 threads.
+With --msg, the same messages (with reply trees) as a Squish and as a *.MSG
+area (a folder of N.MSG files with a high-water mark) are linked the same
+way and compared; at 10,000 messages the two must hold the same threads and
+the *.MSG area is checked file by file against the rule by checklinks
+--msg; with strace on the machine, one run of each is counted by strace -c.
 With --fidoconfig (20,000 areas by default), the reading of a husky
 configuration of that many areas spread over include files is timed
 against the same areas in a Squish-style configuration; no area is linked.
@@ -24,10 +29,12 @@ subject instead, on areas whose messages carry MSGID/REPLY trees (sqgen
 import argparse
 import os
 import platform
+import re
 import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 LINK_LENGTH = 15
@@ -72,19 +79,23 @@ JAM_EXTENSIONS = (".JHR", ".JDT", ".JDX", ".JLR")
 
 
 def generate(programs, base, messages, seed, fmt="squish", trees=False):
-    """Writes base.SQD/.SQI (or, fmt "jam", the JAM files) with sqgen unless
-    an identical one exists. One seed gives the same messages in both."""
+    """Writes base.SQD/.SQI (or, fmt "jam", the JAM files; fmt "msg", the
+    folder base of a *.MSG area with a high-water mark) with sqgen unless an
+    identical one exists. One seed gives the same messages in all."""
     argv = [programs.sqgen, "--count=%d" % messages, "--seed=%d" % seed,
             "--pool=%d" % max(1, messages // 10), "--replies=70",
             "--bogus=30", "--body=512-3072", "--shuffle", "--distinct"]
     if fmt == "jam":
         argv.append("--format=jam")
+    if fmt == "msg":
+        argv += ["--format=msg", "--high-water"]
     if trees:
         argv.append("--trees")
     argv.append(base)
     stamp = base + ".cmd"
     wanted = " ".join(argv[1:-1])  # the options, not where the area lies
-    first_file = base + (".JHR" if fmt == "jam" else ".SQD")
+    first_file = (os.path.join(base, "1.MSG") if fmt == "msg"
+                  else base + (".JHR" if fmt == "jam" else ".SQD"))
     if (os.path.exists(stamp) and os.path.exists(first_file)
             and open(stamp).read() == wanted):
         return
@@ -94,11 +105,18 @@ def generate(programs, base, messages, seed, fmt="squish", trees=False):
 
 
 def copy_area(source, target, fmt="squish"):
+    if fmt == "msg":
+        remove_area(target, fmt)
+        shutil.copytree(source, target)
+        return
     for ext in JAM_EXTENSIONS if fmt == "jam" else (".SQD", ".SQI"):
         shutil.copyfile(source + ext, target + ext)
 
 
 def remove_area(base, fmt="squish"):
+    if fmt == "msg":
+        shutil.rmtree(base, ignore_errors=True)
+        return
     for ext in JAM_EXTENSIONS if fmt == "jam" else (".SQD", ".SQI"):
         if os.path.exists(base + ext):
             os.remove(base + ext)
@@ -120,6 +138,8 @@ def median(values):
 
 
 def area_size(base, fmt="squish"):
+    if fmt == "msg":
+        return sum(e.stat().st_size for e in os.scandir(base))
     exts = JAM_EXTENSIONS if fmt == "jam" else (".SQD", ".SQI")
     return sum(os.path.getsize(base + ext) for ext in exts)
 
@@ -360,13 +380,20 @@ def bench_node(programs, work, areas, per_area, runs):
 
 def thread_links(programs, base, fmt):
     """Per message number: (reply-to, first reply) as message numbers, read
-    with sqdump -T (Squish links hold umsgids, mapped to numbers here)."""
-    out = subprocess.run([programs.sqdump, "-T", base + (
-        ".JHR" if fmt == "jam" else ".SQD")], check=True,
-        capture_output=True, text=True).stdout
+    with sqdump -T (Squish links hold umsgids, *.MSG links file numbers,
+    both mapped to positions here)."""
+    out = subprocess.run([programs.sqdump, "-T", base if fmt == "msg" else
+                          base + (".JHR" if fmt == "jam" else ".SQD")],
+                         check=True, capture_output=True, text=True).stdout
     rows = [line.split("\t") for line in out.splitlines()]
     if fmt == "jam":
         return [(int(r[2]), int(r[3])) for r in rows]
+    if fmt == "msg":
+        position = {0: 0}
+        for k, r in enumerate(rows):
+            position[int(r[0])] = k + 1
+        return [(position.get(int(r[1]), -1), position.get(int(r[2]), -1))
+                for r in rows]
     number = {0: 0}
     for r in rows:
         number[int(r[1])] = int(r[0])
@@ -452,6 +479,144 @@ def bench_formats(programs, work, n, runs, mode, check):
         "all_squish": times["squish"],
         "all_jam": times["jam"],
     }
+
+
+def strace_counts(argv):
+    """Runs argv once under strace -c; returns (total calls, {name: calls})."""
+    handle, out_file = tempfile.mkstemp(suffix=".strace")
+    os.close(handle)
+    subprocess.run(["strace", "-c", "-f", "-o", out_file] + argv,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    calls = {}
+    with open(out_file) as f:
+        for line in f:
+            fields = line.split()
+            # "% time seconds usecs/call calls [errors] syscall"
+            if len(fields) >= 5 and re.match(r"^[0-9.]+$", fields[0]) and \
+                    fields[-1] != "total":
+                calls[fields[-1]] = int(fields[3])
+    os.remove(out_file)
+    return sum(calls.values()), calls
+
+
+def bench_msg(programs, work, n, runs, mode, check):
+    """Links the same messages as a Squish and as a *.MSG area, each named
+    in a husky configuration (-b Squish, -b Msg); mode "" or "-m"."""
+    seed = n % 1000 + 7  # the seed of bench_trees: the same Squish area
+    sources = {"squish": os.path.join(work, "trees%d" % n, "AREA"),
+               "msg": os.path.join(work, "msgtrees%d" % n, "AREA")}
+    for fmt, base in sources.items():
+        os.makedirs(os.path.dirname(base), exist_ok=True)
+        generate(programs, base, n, seed, fmt, trees=True)
+    run_dir = os.path.join(work, "msgrun")
+    os.makedirs(run_dir, exist_ok=True)
+    copies = {fmt: os.path.join(run_dir, fmt.upper()) for fmt in sources}
+    commands = {}
+    for fmt, copy in copies.items():
+        config = os.path.join(run_dir, fmt + ".cfg")
+        with open(config, "w") as f:
+            f.write("EchoArea BENCH %s -b %s\n"
+                    % (copy, "Msg" if fmt == "msg" else "Squish"))
+        commands[fmt] = [programs.skeindo, "-q", "--fidoconfig=" + config]
+        if mode:
+            commands[fmt].append(mode)
+
+    def fresh(fmt):
+        copy_area(sources[fmt], copies[fmt], fmt)
+        settle()
+
+    times = {"squish": [], "msg": []}
+    rss = {"squish": [], "msg": []}
+    for _ in range(runs):
+        for fmt in ("squish", "msg"):
+            fresh(fmt)
+            t, peak, status, _ = run_timed(commands[fmt])
+            if status != 1:
+                sys.exit("skeindo %s exit status %d on a fresh %s area "
+                         "(expected 1)" % (mode, status, fmt))
+            times[fmt].append(t)
+            rss[fmt].append(peak)
+
+    relink = {"squish": [], "msg": []}
+    for _ in range(runs):
+        for fmt in ("squish", "msg"):
+            t, _, status, _ = run_timed(commands[fmt])
+            if status != 0:
+                sys.exit("skeindo %s changed a %s area it had linked"
+                         % (mode, fmt))
+            relink[fmt].append(t)
+
+    checked = ""
+    if check:
+        squish = thread_links(programs, copies["squish"], "squish")
+        msg = thread_links(programs, copies["msg"], "msg")
+        if squish != msg:
+            wrong = sum(1 for a, b in zip(squish, msg) if a != b)
+            sys.exit("%s: the *.MSG area's threads differ from the Squish "
+                     "area's in %d messages" % (mode or "plain", wrong))
+        argv = [programs.check, "--msg"] + (["-m"] if mode == "-m" else [])
+        result = subprocess.run(argv + [sources["msg"], copies["msg"]],
+                                capture_output=True, text=True)
+        log("  " + result.stdout.strip())
+        if result.returncode != 0:
+            sys.exit("the linked *.MSG area breaks the rule")
+        log("  %s: the same threads in both formats (%d messages)"
+            % (mode or "plain", len(msg)))
+        checked = "checked"
+
+    calls = {}
+    if shutil.which("strace"):
+        for fmt in ("squish", "msg"):
+            fresh(fmt)
+            calls[fmt] = strace_counts(commands[fmt])
+    for fmt in copies:
+        remove_area(copies[fmt], fmt)
+    return {
+        "n": n,
+        "mode": mode or "plain",
+        "squish_bytes": area_size(sources["squish"]),
+        "msg_bytes": area_size(sources["msg"], "msg"),
+        "squish": median(times["squish"]),
+        "msg": median(times["msg"]),
+        "squish_rss": median(rss["squish"]),
+        "msg_rss": median(rss["msg"]),
+        "squish_relink": median(relink["squish"]),
+        "msg_relink": median(relink["msg"]),
+        "checked": checked,
+        "calls": calls,
+        "all_squish": times["squish"],
+        "all_msg": times["msg"],
+    }
+
+
+def report_msg(rows):
+    log("")
+    log("| n | mode | Squish data | *.MSG data | Squish median | *.MSG median "
+        "| *.MSG/Squish | Squish peak RSS | *.MSG peak RSS | relink Squish | "
+        "relink *.MSG | relink *.MSG/Squish | threads |")
+    log("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    for r in rows:
+        log("| %d | %s | %s | %s | %.3f s | %.3f s | %.2f | %s | %s | "
+            "%.3f s | %.3f s | %.2f | %s |" % (
+                r["n"], r["mode"], mib(r["squish_bytes"]), mib(r["msg_bytes"]),
+                r["squish"], r["msg"], r["msg"] / r["squish"],
+                mib(r["squish_rss"]), mib(r["msg_rss"]), r["squish_relink"],
+                r["msg_relink"], r["msg_relink"] / r["squish_relink"],
+                r["checked"] or "-"))
+    for r in rows:
+        for fmt in ("squish", "msg"):
+            if fmt not in r["calls"]:
+                continue
+            total, calls = r["calls"][fmt]
+            top = sorted(calls.items(), key=lambda kv: -kv[1])[:8]
+            log("  strace -c, %d messages, %s, %s: %d system calls (%.1f a "
+                "message): %s" % (
+                    r["n"], r["mode"], fmt, total, total / r["n"],
+                    ", ".join("%s %d" % kv for kv in top)))
+    for r in rows:
+        log("  runs of %d, %s: Squish %s; *.MSG %s" % (
+            r["n"], r["mode"], " ".join("%.3f" % t for t in r["all_squish"]),
+            " ".join("%.3f" % t for t in r["all_msg"])))
 
 
 CONFIG_FILES = 20  # include files the areas are spread over
@@ -583,6 +748,11 @@ def main():
                              "comparison, or 'none'")
     parser.add_argument("--jam-modes", default="plain,-m",
                         help="linking modes of the JAM comparison")
+    parser.add_argument("--msg", default="",
+                        help="sizes of the *.MSG against Squish comparison "
+                             "(e.g. 1000,10000,50000); none by default")
+    parser.add_argument("--msg-modes", default="plain,-m",
+                        help="linking modes of the *.MSG comparison")
     parser.add_argument("--trees", action="store_true",
                         help="compare -m with subject linking instead")
     args = parser.parse_args()
@@ -591,6 +761,9 @@ def main():
     jam_sizes = [int(x) for x in args.jam.split(",") if x]
     jam_modes = ["" if m == "plain" else m
                  for m in args.jam_modes.split(",") if m]
+    msg_sizes = [int(x) for x in args.msg.split(",") if x]
+    msg_modes = ["" if m == "plain" else m
+                 for m in args.msg_modes.split(",") if m]
     os.makedirs(args.work, exist_ok=True)
     sizes = [int(s) for s in args.sizes.split(",") if s]
 
@@ -624,6 +797,13 @@ def main():
                 % (n, mode or "plain", args.runs))
             jam_rows.append(bench_formats(programs, args.work, n, args.runs,
                                           mode, check=(n == 10000)))
+    msg_rows = []
+    for n in msg_sizes:
+        for mode in msg_modes:
+            log("*.MSG against Squish, %d messages, %s: %d runs each"
+                % (n, mode or "plain", args.runs))
+            msg_rows.append(bench_msg(programs, args.work, n, args.runs,
+                                      mode, check=(n == 10000)))
     configs = None
     if args.fidoconfig != "none":
         log("configuration of %s areas over %d files: %d runs each"
@@ -632,11 +812,12 @@ def main():
                                 args.runs)
     log("load average at end: %.2f %.2f %.2f" % os.getloadavg())
 
-    log("")
-    log("| n | data size | skeindo median | floor median | ratio | "
-        "skeindo peak RSS | floor peak RSS | RSS bound | relink skeindo | "
-        "relink floor | relink ratio |")
-    log("|---|---|---|---|---|---|---|---|---|---|---|")
+    if rows:
+        log("")
+        log("| n | data size | skeindo median | floor median | ratio | "
+            "skeindo peak RSS | floor peak RSS | RSS bound | relink skeindo | "
+            "relink floor | relink ratio |")
+        log("|---|---|---|---|---|---|---|---|---|---|---|")
     for r in rows:
         log("| %d | %s | %.3f s | %.3f s | %.2f | %s | %s | %s | %.3f s | "
             "%.3f s | %.2f |" % (
@@ -669,8 +850,9 @@ def main():
             mib(c["squish_bytes"]), c["squish"], c["squish"] - c["empty"]))
         log("| empty (-c) | | %.3f s | |" % c["empty"])
 
-    log("")
-    log("targets:")
+    if rows or node:
+        log("")
+        log("targets:")
     for r in rows:
         limit = 1.3 if r["n"] >= 1000000 else 1.5
         ratio = r["skeindo"] / r["floor"]
@@ -693,6 +875,8 @@ def main():
             " ".join("%.3f" % t for t in r["all_floor"])))
     if jam_rows:
         report_formats(jam_rows)
+    if msg_rows:
+        report_msg(msg_rows)
 
 
 if __name__ == "__main__":

@@ -15,7 +15,8 @@ namespace skeindo {
 namespace {
 
 // The short form of the area's data file (NAME.SQD, or NAME.sqd when only
-// that exists; NAME.JHR or NAME.jhr for JAM) without its extension, or empty
+// that exists; NAME.JHR or NAME.jhr for JAM; the folder of a *.MSG area)
+// without its extension, or empty
 // when the platform cannot give it (no such file, or the form does not fit).
 void GetShortAreaPath(const char* path, const ExtensionPair& data_extension,
                       char* short_path) {
@@ -31,7 +32,8 @@ void GetShortAreaPath(const char* path, const ExtensionPair& data_extension,
     short_path[0] = '\0';
     return;
   }
-  short_path[got < 4 ? 0 : got - 4] = '\0';
+  const std::size_t extension = std::strlen(data_extension.upper);
+  short_path[got < extension ? 0 : got - extension] = '\0';
 }
 
 }  // namespace

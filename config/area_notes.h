@@ -14,10 +14,10 @@ namespace skeindo {
 enum class AreaNoteKind : std::uint8_t {
   kSquish,       // taken: a Squish base
   kJam,          // taken with the JAM mark: a JAM base
+  kMsg,          // taken: a *.MSG folder
   kPassthrough,  // left out: passthrough, no message base
   kNoLink,       // left out: -nolink
-  kMsgBase,      // left out: a *.msg base
-  kNotEchoMail,  // left out: a netmail, bad or dupe area
+  kBadOrDupe,    // left out: the bad or the dupe area
   kNoPath,       // left out: the line names no message-base path
   kTooLong,      // left out: tag over 99 or path over 259 characters
 };
@@ -26,6 +26,7 @@ struct AreaNote {
   std::string tag;
   std::string path;  // empty when the line has none
   AreaNoteKind kind;
+  bool netmail = false;  // a NetmailArea line
 };
 
 extern std::vector<AreaNote> g_area_notes;

@@ -68,7 +68,11 @@ std::uint8_t AreaOrigin(const AreaEntry* entry) {
 }
 
 std::uint8_t AreaBaseFormat(const AreaEntry* entry) {
-  return Bytes(entry)[kBaseFormatAt];
+  return Bytes(entry)[kBaseFormatAt] & static_cast<std::uint8_t>(~kNetmailArea);
+}
+
+bool AreaIsNetmail(const AreaEntry* entry) {
+  return (Bytes(entry)[kBaseFormatAt] & kNetmailArea) != 0;
 }
 
 bool AppendArea(AreaEntry* entry) {

@@ -1,6 +1,6 @@
 // The collected echo areas. Each AreaEntry is one heap block laid out by hand:
 // bytes 0-1 pathOffset (tag length + 5, little-endian), byte 2 origin, byte 3
-// the base format, the tag with its terminator from byte 4, the path with its
+// the base format (and the netmail mark), the tag with its terminator from byte 4, the path with its
 // terminator at pathOffset, then 4 spare bytes so ".SQD"/".SQI" can be
 // appended to the path in place.
 #ifndef SKEINDO_CONFIG_AREA_TABLE_H_
@@ -16,9 +16,12 @@ constexpr std::uint8_t kOwnLinkType = 0;      // the line named link type 2
 constexpr std::uint8_t kDefaultLinkType = 1;  // taken on the default type
 
 // The format of an area's message base. The Squish-style configuration
-// declares Squish areas only; the husky configuration names the format.
+// declares Squish areas only; the husky configuration names the format, and
+// marks its netmail areas by adding kNetmailArea.
 constexpr std::uint8_t kSquishBase = 0;
 constexpr std::uint8_t kJamBase = 1;
+constexpr std::uint8_t kMsgBase = 2;  // a *.MSG folder
+constexpr std::uint8_t kNetmailArea = 0x80;
 
 constexpr int kMaxTagLength = 99;
 constexpr int kMaxPathLength = 259;
@@ -40,7 +43,9 @@ void FreeAreaEntry(AreaEntry* entry);
 const char* AreaTag(const AreaEntry* entry);
 char* AreaPath(AreaEntry* entry);
 std::uint8_t AreaOrigin(const AreaEntry* entry);
+// The base format, without the netmail mark.
 std::uint8_t AreaBaseFormat(const AreaEntry* entry);
+bool AreaIsNetmail(const AreaEntry* entry);
 
 // Appends an entry, growing the array (100 slots, then doubling). False when
 // memory runs out (the entry is not taken then).

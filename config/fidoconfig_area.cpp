@@ -149,11 +149,11 @@ bool ParseAreaLine(const std::vector<std::string>& words, std::size_t first,
     *kind = AreaNoteKind::kPassthrough;
   } else if (options.nolink) {
     *kind = AreaNoteKind::kNoLink;
-  } else if (options.base == BaseType::kMsg) {
-    *kind = AreaNoteKind::kMsgBase;
   } else if (tag->size() > static_cast<std::size_t>(kMaxTagLength) ||
              path->size() > static_cast<std::size_t>(kMaxPathLength)) {
     *kind = AreaNoteKind::kTooLong;
+  } else if (options.base == BaseType::kMsg) {
+    *kind = AreaNoteKind::kMsg;
   } else {
     *kind = options.base == BaseType::kJam ? AreaNoteKind::kJam
                                            : AreaNoteKind::kSquish;

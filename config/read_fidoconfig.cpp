@@ -108,22 +108,36 @@ void AddPatterns(const std::vector<std::string>& words, AreaGroup* group) {
   }
 }
 
+std::uint8_t BaseFormatOf(AreaNoteKind kind) {
+  switch (kind) {
+    case AreaNoteKind::kJam:
+      return kJamBase;
+    case AreaNoteKind::kMsg:
+      return kMsgBase;
+    default:
+      return kSquishBase;
+  }
+}
+
+// An area line: echo and local areas, and netmail areas (`netmail`).
 void AreaLine(const std::vector<std::string>& words,
-              const AreaOptions& defaults) {
+              const AreaOptions& defaults, bool netmail = false) {
   std::string tag, path;
   AreaNoteKind kind = AreaNoteKind::kSquish;
   if (!ParseAreaLine(words, 1, defaults, &tag, &path, &kind)) return;
-  if (kind == AreaNoteKind::kSquish || kind == AreaNoteKind::kJam) {
+  if (kind == AreaNoteKind::kSquish || kind == AreaNoteKind::kJam ||
+      kind == AreaNoteKind::kMsg) {
+    const std::uint8_t format = static_cast<std::uint8_t>(
+        BaseFormatOf(kind) | (netmail ? kNetmailArea : 0));
     AreaEntry* entry =
-        NewAreaEntry(tag.c_str(), path.c_str(), kOwnLinkType,
-                     kind == AreaNoteKind::kJam ? kJamBase : kSquishBase);
+        NewAreaEntry(tag.c_str(), path.c_str(), kOwnLinkType, format);
     if (entry == nullptr) OutOfMemory();
     if (!AppendArea(entry)) {
       FreeAreaEntry(entry);
       OutOfMemory();
     }
   }
-  g_area_notes.push_back({tag, path, kind});
+  g_area_notes.push_back({tag, path, kind, netmail});
 }
 
 void LogFileDirLine(const std::string& line) {
@@ -269,11 +283,14 @@ void Line(std::string line, const IncludeChain* file, Reading* reading) {
     reading->local_defaults = ParseAreaDefaults(
         std::vector<std::string>(words.begin() + 1, words.end()));
     reading->local_defaults_given = true;
-  } else if (Is(word, "NetmailArea") || Is(word, "NetArea") ||
-             Is(word, "BadArea") || Is(word, "DupeArea")) {
+  } else if (Is(word, "NetmailArea") || Is(word, "NetArea")) {
+    // Netmail areas take no defaults and belong to no group: without -b
+    // they are Squish, as for the husky library.
+    AreaLine(words, AreaOptions(), true);
+  } else if (Is(word, "BadArea") || Is(word, "DupeArea")) {
     if (words.size() >= 2) {
       g_area_notes.push_back({words[1], words.size() >= 3 ? words[2] : "",
-                              AreaNoteKind::kNotEchoMail});
+                              AreaNoteKind::kBadOrDupe});
     }
   } else if (Is(word, "LogFileDir")) {
     LogFileDirLine(line);

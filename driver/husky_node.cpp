@@ -23,12 +23,16 @@ void ShowAreaNotes(int level) {
   for (const AreaNote& note : g_area_notes) {
     const char* tag = note.tag.c_str();
     const char* path = note.path.c_str();
+    const char* netmail = note.netmail ? " (netmail)" : "";
     switch (note.kind) {
       case AreaNoteKind::kSquish:
-        Report(level, "Area %s: Squish base %s\n", tag, path);
+        Report(level, "Area %s: Squish base %s%s\n", tag, path, netmail);
         break;
       case AreaNoteKind::kJam:
-        Report(level, "Area %s: JAM base %s\n", tag, path);
+        Report(level, "Area %s: JAM base %s%s\n", tag, path, netmail);
+        break;
+      case AreaNoteKind::kMsg:
+        Report(level, "Area %s: Msg base %s%s\n", tag, path, netmail);
         break;
       case AreaNoteKind::kPassthrough:
         Report(level, "Area %s left out: passthrough\n", tag);
@@ -36,11 +40,8 @@ void ShowAreaNotes(int level) {
       case AreaNoteKind::kNoLink:
         Report(level, "Area %s left out: -nolink\n", tag);
         break;
-      case AreaNoteKind::kMsgBase:
-        Report(level, "Area %s left out: Msg base %s\n", tag, path);
-        break;
-      case AreaNoteKind::kNotEchoMail:
-        Report(level, "Area %s left out: netmail, bad or dupe area\n", tag);
+      case AreaNoteKind::kBadOrDupe:
+        Report(level, "Area %s left out: bad or dupe area\n", tag);
         break;
       case AreaNoteKind::kNoPath:
         Report(level, "Area %s left out: no message-base path\n", tag);

@@ -17,8 +17,10 @@ namespace skeindo {
 std::string FindFidoConfig(const char* given);
 
 // Writes one line per area line of the configuration, in their order, at
-// `level`: "Area <tag>: Squish base <path>\n" or "Area <tag>: JAM base
-// <path>\n" for the areas taken, else "Area <tag> left out: <why>\n".
+// `level`: "Area <tag>: Squish base <path>\n", "Area <tag>: JAM base
+// <path>\n" or "Area <tag>: Msg base <path>\n" for the areas taken (with
+// " (netmail)" before the line end for a netmail area), else "Area <tag>
+// left out: <why>\n".
 void ShowAreaNotes(int level);  // 9, or 4 in a dry run
 
 // With neither -f nor -k: when ImportLog names a file, LinkWithImportLog is

@@ -6,6 +6,7 @@
 
 #include "linking/area_damage.h"
 #include "linking/jam/jam_area.h"
+#include "linking/msg/msg_area.h"
 #include "linking/squish/squish_area.h"
 #include "platform/base_file_names.h"
 #include "platform/file_handle.h"
@@ -65,6 +66,18 @@ Attempt TryArea(const char* tag, bool jam, char* path, std::size_t base_length,
   return Attempt::kLinked;
 }
 
+// Completes the status line of a linked area: ": <changed> of <total>" on
+// the console, the whole line in the log when messages changed.
+AreaOutcome Finish(char* status_line, int length, std::uint32_t changed,
+                   std::uint32_t total) {
+  char* tail = status_line + length;
+  std::snprintf(tail, kStatusLineSize - static_cast<std::size_t>(length),
+                ": %u of %u\n", changed, total);
+  if (changed >= 1) WriteLog(1, status_line, true);
+  if (!g_settings.Quiet) ConsolePrintf("%s", tail);
+  return changed >= 1 ? AreaOutcome::kChanged : AreaOutcome::kUnchanged;
+}
+
 }  // namespace
 
 AreaOutcome LinkOneArea(AreaEntry* entry) {
@@ -75,6 +88,17 @@ AreaOutcome LinkOneArea(AreaEntry* entry) {
   if (!g_settings.Quiet)
     ConsolePrintf("%s%s", ReturnToLineStart(), status_line);
 
+  std::uint32_t changed = 0;
+  std::uint32_t total = 0;
+  if (AreaBaseFormat(entry) == kMsgBase) {
+    // A folder of one file per message: no file of the area as a whole to
+    // open, map or stamp; every message file keeps its time.
+    if (!LinkMsgArea(tag, AreaPath(entry), &changed, &total)) {
+      return AreaOutcome::kFailed;
+    }
+    return Finish(status_line, length, changed, total);
+  }
+
   // A Squish area is linked through its data file, a JAM area through its
   // header file; either is opened and mapped the same way.
   const bool jam = AreaBaseFormat(entry) == kJamBase;
@@ -83,8 +107,6 @@ AreaOutcome LinkOneArea(AreaEntry* entry) {
   const std::size_t base_length = std::strlen(path);
 
   MappedFile data;
-  std::uint32_t changed = 0;
-  std::uint32_t total = 0;
   // Damage found while reading may be a writer caught in the middle of an
   // update: the area is taken again after a wait, as often as an open would
   // be tried, and the damage is reported only when it stays.
@@ -101,19 +123,10 @@ AreaOutcome LinkOneArea(AreaEntry* entry) {
     g_os.sleep_ms(kOpenRetryWaitMs);
   }
 
-  char* tail = status_line + length;
-  std::snprintf(tail, sizeof status_line - static_cast<std::size_t>(length),
-                ": %u of %u\n", changed, total);
-  if (changed >= 1) {
-    // Stamped through the handle that wrote the links, before it closes.
-    if (!g_settings.DryRun) g_os.set_write_time_now(data.handle);
-    data.Close();
-    WriteLog(1, status_line, true);
-  } else {
-    data.Close();
-  }
-  if (!g_settings.Quiet) ConsolePrintf("%s", tail);
-  return changed >= 1 ? AreaOutcome::kChanged : AreaOutcome::kUnchanged;
+  // Stamped through the handle that wrote the links, before it closes.
+  if (changed >= 1 && !g_settings.DryRun) g_os.set_write_time_now(data.handle);
+  data.Close();
+  return Finish(status_line, length, changed, total);
 }
 
 }  // namespace skeindo

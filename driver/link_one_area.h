@@ -30,7 +30,10 @@ enum class AreaOutcome {
 // attempts in all. The data file is NAME.SQD, or NAME.sqd when only that
 // exists, and for an area with the JAM mark the header file NAME.JHR, or
 // NAME.jhr; the index (.SQI / .JDX) is looked for in the same case first.
-// The entry's path is left ending in one of these extensions.
+// The entry's path is left ending in one of these extensions. A *.MSG area
+// (kMsgBase) is a folder: LinkMsgArea lists and links it, every message file
+// keeps its last-write time, and a high-water mark 1.MSG is left alone
+// (msg_area.h).
 // In a dry run the base is opened and mapped read-only and neither links nor
 // the time are written; the outcome and the counts are those a real run
 // would give.

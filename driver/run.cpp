@@ -138,10 +138,12 @@ int RunSkeindo(int argc, char** argv) {
   for (std::int32_t i = 0; i < g_area_table.count; ++i) {
     AreaEntry* entry = g_area_table.items[i];
     if (options.command_template != nullptr) {
-      if (!RunAreaCommand(
-              options.command_template, AreaTag(entry), AreaPath(entry),
-              AreaBaseFormat(entry) == kJamBase ? kJamHeaderExtension
-                                                : kSquishDataExtension)) {
+      const std::uint8_t format = AreaBaseFormat(entry);
+      if (!RunAreaCommand(options.command_template, AreaTag(entry),
+                          AreaPath(entry),
+                          format == kJamBase   ? kJamHeaderExtension
+                          : format == kMsgBase ? kMsgFolderExtension
+                                               : kSquishDataExtension)) {
         ++failed_commands;
       }
       if (!options.link_after_command) continue;

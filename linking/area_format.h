@@ -20,7 +20,9 @@
 //     frame offset in the data file; JAM: the header offset in the header
 //     file); the order number is the value a link to the message holds and
 //     the order of a chain (Squish: umsgid; JAM: base number + index
-//     position). Number 0 means "no message" in every link.
+//     position). Number 0 means "no message" in every link. A format of
+//     one file per message (*.MSG) has no positions in a file: its position
+//     names the message's file, and its records are in number order.
 //  3. Records. Front to back in entry order it fills record i (link_record.h):
 //     Position, Number, OldReplyTo and OldFirstReply (the two link values
 //     the chain write-back compares with), KeyLength and Key from
@@ -62,6 +64,8 @@
 //     nine Replies slots; JAM: ReplyTo, Reply1st, ReplyNext), as is what it
 //     does with a tree's children beyond its slots.
 //
+// A room of small files (*.MSG) reads and writes them through the OS table
+// (one listing, one read per message, small writes), with no mapping.
 // Reading and writing a mapped file go through g_os.guard_memory_faults
 // (another program may cut the file short): the guarded functions hold
 // nothing that needs destruction and leave their outcome in their context.

@@ -23,6 +23,8 @@ constexpr ExtensionPair kSquishDataExtension = {".SQD", ".sqd"};
 constexpr ExtensionPair kSquishIndexExtension = {".SQI", ".sqi"};
 constexpr ExtensionPair kJamHeaderExtension = {".JHR", ".jhr"};
 constexpr ExtensionPair kJamIndexExtension = {".JDX", ".jdx"};
+// A *.MSG area is its folder: the base path names it as it stands.
+constexpr ExtensionPair kMsgFolderExtension = {"", ""};
 
 enum class NameCase : std::uint8_t { kUpper, kLower };
 

@@ -20,6 +20,11 @@ constexpr std::uint32_t kOpenRetryWaitMs = 200;
 [[nodiscard]] std::uint32_t OpenWithRetry(const char* path, FileAccess access,
                                           FileHandle* file);
 
+// The same for one small file of a *.MSG folder (g_os.open_small_file).
+[[nodiscard]] std::uint32_t OpenSmallWithRetry(const char* path,
+                                               FileAccess access,
+                                               FileHandle* file);
+
 }  // namespace skeindo
 
 #endif  // SKEINDO_PLATFORM_OPEN_WITH_RETRY_H_

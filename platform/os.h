@@ -115,6 +115,39 @@ struct OsCalls {
   // True with the value of an environment variable that is set (it may be
   // empty); false when it is not set.
   bool (*get_environment)(const char* name, std::string* value);
+
+  // The small-file calls of the *.MSG format, a folder of one small file per
+  // message (linking/msg/).
+  //
+  // Lists the names of a folder, "." and ".." left out, calling
+  // each(context, name) once per name in the order the system gives them
+  // (names only: no size or kind is looked at). One pass over the folder.
+  // Returns 0, or the error code when the folder cannot be listed (2 on
+  // POSIX and 3 on Windows for a missing one; 20 on POSIX for a file).
+  std::uint32_t (*list_folder)(const char* path,
+                               void (*each)(void* context, const char* name),
+                               void* context);
+  // Opens an existing regular file for one read or one write in place, with
+  // the sharing of open_file (32 while another program holds it, the same
+  // refusals of folders and devices) but without its sequential-scan hints.
+  // Returns 0 and stores the handle, or the error code. One attempt.
+  std::uint32_t (*open_small_file)(const char* path, FileAccess access,
+                                   OsHandle* handle);
+  // Reads up to `size` bytes at `offset` of an open file, whatever its
+  // current position. True with *got bytes (fewer at the end of the file);
+  // false on a read error.
+  bool (*read_at)(OsHandle file, std::uint64_t offset, void* buffer,
+                  std::uint32_t size, std::uint32_t* got);
+  // Writes `size` bytes at `offset` of a file open for writing; true when
+  // all of them were written.
+  bool (*write_at)(OsHandle file, std::uint64_t offset, const void* bytes,
+                   std::uint32_t size);
+  // The file's last-write time in the platform's own units (to be given back
+  // to set_write_time only); false when it cannot be had.
+  bool (*get_write_time)(OsHandle file, std::uint64_t* time);
+  // Sets the file's last-write time to a value get_write_time gave, access
+  // time unchanged; false when it cannot be set.
+  bool (*set_write_time)(OsHandle file, std::uint64_t time);
 };
 
 // The table in use. Tests may replace entries and must call ResetOsCalls().

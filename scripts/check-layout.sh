@@ -4,7 +4,9 @@
 #  - the core (linking/*.h, linking/*.cpp) includes no format room;
 #  - a room (linking/<room>/) includes no other room;
 #  - the driver, the tools and the benchmarks reach a room only through its
-#    *_area.h.
+#    *_area.h;
+#  - every room (squish, jam, msg, ...) has its <room>/<room>_area.h and is
+#    built by linking/CMakeLists.txt.
 # Prints every include that breaks a rule and exits 1 when there is one.
 set -u
 cd "$(dirname "$0")/.."
@@ -30,6 +32,13 @@ for room in "${rooms[@]}"; do
   others=$(grep -HnE '#include "linking/[^/"]+/' -r "linking/$room" |
            grep -vE "#include \"linking/$room/")
   report "linking/$room includes another room" "$others"
+done
+
+for room in "${rooms[@]}"; do
+  [ -f "linking/$room/${room}_area.h" ] ||
+    report "linking/$room has no ${room}_area.h" "linking/$room/"
+  grep -q "/$room/\*\.cpp" linking/CMakeLists.txt ||
+    report "linking/CMakeLists.txt does not build linking/$room" "linking/$room/"
 done
 
 report "driver, tools or bench reach into a room past its *_area.h" \

@@ -80,8 +80,8 @@ check_examples() {
   units=$(mktemp -d)
   cp "$dir"/*.service "$dir"/*.timer "$dir"/toss-and-link-husky.sh "$units"/ ||
     fail "the systemd examples are missing"
-  # The package keeps its examples as documents (not executable); the unit is
-  # verified against the script as a sysop installs it.
+  # A package may install its documentation without execute bits; a sysop
+  # who puts the example script to use makes it executable, as here.
   chmod +x "$units"/toss-and-link-husky.sh
   sed -i "s|^ExecStart=.*|ExecStart=$units/toss-and-link-husky.sh|" \
     "$units"/*.service

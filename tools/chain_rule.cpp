@@ -4,6 +4,8 @@
 #include <map>
 #include <vector>
 
+#include "tools/msg_format.h"
+#include "tools/msg_reader.h"
 #include "tools/squish_format.h"
 
 namespace skeindo {
@@ -145,6 +147,35 @@ bool ExpectedLinkedData(const std::string& before, const std::string& index,
     }
   }
   return true;
+}
+
+void ExpectedLinkedMsgFiles(const std::map<std::string, std::string>& before,
+                            std::size_t link_length, bool fold_russian,
+                            std::map<std::string, std::string>* expected) {
+  *expected = before;
+  MsgArea area;
+  DecodeMsgArea(before, &area);
+  // The messages come in number order, so each chain does too.
+  std::map<std::string, std::vector<const MsgAreaMessage*>> chains;
+  for (const MsgAreaMessage& m : area.messages) {
+    if (!m.header_ok) continue;
+    chains[ReferenceSubjectKey(
+               before.at(m.name).substr(dotmsg::kSubject, dotmsg::kSubjectSize),
+               link_length, fold_russian)]
+        .push_back(&m);
+  }
+  for (const auto& chain : chains) {
+    const std::vector<const MsgAreaMessage*>& group = chain.second;
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      std::string& bytes = (*expected)[group[k]->name];
+      auto* header = reinterpret_cast<std::uint8_t*>(&bytes[0]);
+      dotmsg::Put16(header + dotmsg::kReplyTo,
+                    static_cast<std::uint16_t>(k == 0 ? 0 : group[k - 1]->number));
+      dotmsg::Put16(header + dotmsg::kNextReply,
+                    static_cast<std::uint16_t>(
+                        k + 1 == group.size() ? 0 : group[k + 1]->number));
+    }
+  }
 }
 
 }  // namespace skeindo

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace skeindo {
@@ -27,6 +28,16 @@ std::string ReferenceSubjectKey(const std::string& field,
 bool ExpectedLinkedData(const std::string& before, const std::string& index,
                         std::size_t link_length, bool fold_russian,
                         std::string* expected, std::string* error);
+
+// The files of a *.MSG area (file name to bytes, as tools/msg_reader.h
+// reads them) as linking must leave them: in every message file with a
+// whole header, replyTo the number of the previous message of its chain and
+// nextReply the next one's (chains by subject key, in number order); the
+// high-water mark, short files, names that are no message numbers and every
+// other byte untouched.
+void ExpectedLinkedMsgFiles(const std::map<std::string, std::string>& before,
+                            std::size_t link_length, bool fold_russian,
+                            std::map<std::string, std::string>* expected);
 
 }  // namespace skeindo
 

@@ -1,5 +1,5 @@
-// sqdump: shows the messages and threads of Squish and JAM areas. See
-// kUsage.
+// sqdump: shows the messages and threads of Squish, JAM and *.MSG areas.
+// See kUsage.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -9,6 +9,7 @@
 #include "linking/subject_key.h"
 #include "tools/jam_reader.h"
 #include "tools/manifest.h"
+#include "tools/msg_reader.h"
 #include "tools/squish_reader.h"
 #include "tools/squish_writer.h"
 #include "tools/thread_view.h"
@@ -18,6 +19,8 @@ namespace {
 using skeindo::AreaMessage;
 using skeindo::JamArea;
 using skeindo::JamAreaMessage;
+using skeindo::MsgArea;
+using skeindo::MsgAreaMessage;
 using skeindo::SquishArea;
 
 const char kUsage[] =
@@ -64,6 +67,18 @@ const char kUsage[] =
     "as a difference from the subject chains (with -M: when it is not the\n"
     "next reply to the same parent); -m writes the number as the umsgid\n"
     "column; -K shows the MSGID and REPLY subfields as they stand.\n"
+    "\n"
+    "*.MSG areas: a BASE that is a folder holding files N.MSG (either case)\n"
+    "is read as a *.MSG area. Its table shows number, replyTo, nextReply,\n"
+    "attribute and subject (\"(short file)\" for a file shorter than the\n"
+    "190-byte header), a first line for the high-water mark when 1.MSG is\n"
+    "one, and a last line for each file left out of the area (a name that is\n"
+    "no message number, a number past 65535); -T gives the same columns\n"
+    "without those lines. The thread view leaves short files and the\n"
+    "high-water mark out, shows numbers in place of umsgids and takes\n"
+    "nextReply as the first reply (with -M: the first reply of the reply\n"
+    "trees, the format having one slot); -m writes the number as the umsgid\n"
+    "column; -K shows the first MSGID and REPLY kludges of the text.\n"
     "\n"
     "Exit status: 0 shown (with -c: area valid), 1 files unreadable (with -c:\n"
     "problems found), 2 usage error.\n"
@@ -140,6 +155,50 @@ void PrintJamTsv(const JamArea& area, bool kludges) {
   }
 }
 
+// A kludge value of a *.MSG text without the blanks around it.
+std::string Trimmed(const std::string& value) {
+  const std::size_t first = value.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return value.substr(first, value.find_last_not_of(" \t") + 1 - first);
+}
+
+std::string Shown(const MsgAreaMessage& m) {
+  return m.header_ok ? skeindo::EscapeBytes(m.subject) : "(short file)";
+}
+
+void PrintMsgTable(const MsgArea& area, bool kludges) {
+  if (area.has_high_water_mark) {
+    std::printf("high-water mark (%s): %u\n", area.high_water_name.c_str(),
+                area.high_water);
+  }
+  std::printf("%7s %10s %10s %6s  %s\n", "msg", "replyto", "nextreply", "attr",
+              "subject");
+  for (const MsgAreaMessage& m : area.messages) {
+    std::printf("%7u %10u %10u 0x%04X  %s\n", m.number, m.reply_to,
+                m.next_reply, m.attribute, Shown(m).c_str());
+    if (kludges && (m.has_msgid || m.has_reply)) {
+      std::printf("%37s  MSGID: %s  REPLY: %s\n", "",
+                  skeindo::EscapeBytes(Trimmed(m.msgid)).c_str(),
+                  skeindo::EscapeBytes(Trimmed(m.reply)).c_str());
+    }
+  }
+  for (const std::string& line : area.left_out) {
+    std::printf("left out: %s\n", line.c_str());
+  }
+}
+
+void PrintMsgTsv(const MsgArea& area, bool kludges) {
+  for (const MsgAreaMessage& m : area.messages) {
+    std::printf("%u\t%u\t%u\t%u\t%s", m.number, m.reply_to, m.next_reply,
+                m.attribute, Shown(m).c_str());
+    if (kludges) {
+      std::printf("\t%s\t%s", skeindo::EscapeBytes(Trimmed(m.msgid)).c_str(),
+                  skeindo::EscapeBytes(Trimmed(m.reply)).c_str());
+    }
+    std::printf("\n");
+  }
+}
+
 void PrintManifest(const SquishArea& area) {
   std::vector<skeindo::SquishMessage> messages;
   for (const AreaMessage& m : area.messages) {
@@ -204,10 +263,12 @@ bool FileExists(const std::string& path) {
 struct Base {
   std::string name;
   bool jam = false;
+  bool msg = false;
 };
 
 Base BaseOfArgument(const std::string& arg) {
   if (HasJamExtension(arg)) return {arg.substr(0, arg.size() - 4), true};
+  if (skeindo::MsgAreaExists(arg)) return {arg, false, true};
   const std::string base = BaseOf(arg);
   const bool jam = base == arg && !FileExists(base + ".SQD") &&
                    !FileExists(base + ".sqd") &&
@@ -273,10 +334,11 @@ int main(int argc, char** argv) {
     const std::string& base = bases[b].name;
     SquishArea area;
     JamArea jam;
+    MsgArea msg;
     std::string error;
-    const bool read = bases[b].jam
-                          ? skeindo::ReadJamArea(base, &jam, &error)
-                          : skeindo::ReadSquishArea(base, &area, &error);
+    const bool read = bases[b].msg   ? skeindo::ReadMsgArea(base, &msg, &error)
+                      : bases[b].jam ? skeindo::ReadJamArea(base, &jam, &error)
+                                     : skeindo::ReadSquishArea(base, &area, &error);
     if (!read) {
       std::fflush(stdout);
       std::fprintf(stderr, "sqdump: %s\n", error.c_str());
@@ -300,6 +362,25 @@ int main(int argc, char** argv) {
         continue;
       }
       area = skeindo::JamAsSquishArea(jam);
+    }
+    if (bases[b].msg) {
+      if (mode == Mode::kTable) {
+        if (tsv) {
+          PrintMsgTsv(msg, kludges);
+        } else {
+          PrintMsgTable(msg, kludges);
+        }
+        continue;
+      }
+      if (mode == Mode::kCheck) {
+        const std::vector<std::string> problems = skeindo::CheckMsgArea(msg);
+        for (const std::string& p : problems) std::printf("%s\n", p.c_str());
+        if (!problems.empty()) return 1;
+        std::printf("%s: %lu messages, valid\n", base.c_str(),
+                    static_cast<unsigned long>(msg.messages.size()));
+        continue;
+      }
+      area = skeindo::MsgAsSquishArea(msg);
     }
     switch (mode) {
       case Mode::kTable:

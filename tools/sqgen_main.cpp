@@ -1,5 +1,5 @@
-// sqgen: writes a valid Squish or JAM area from a manifest or from random
-// parameters. See kUsage.
+// sqgen: writes a valid Squish, JAM or *.MSG area from a manifest or from
+// random parameters. See kUsage.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +11,7 @@
 
 #include "tools/jam_writer.h"
 #include "tools/manifest.h"
+#include "tools/msg_writer.h"
 #include "tools/random_area.h"
 #include "tools/squish_writer.h"
 
@@ -20,7 +21,8 @@ const char kUsage[] =
     "usage: sqgen [options] BASE\n"
     "Writes a valid Squish area: BASE.SQD (data file) and BASE.SQI (index);\n"
     "with -F jam a JAM area: BASE.JHR (headers), BASE.JDT (texts), BASE.JDX\n"
-    "(index) and an empty BASE.JLR (last-read).\n"
+    "(index) and an empty BASE.JLR (last-read); with -F msg a *.MSG area: the\n"
+    "folder BASE with one file N.MSG per message.\n"
     "\n"
     "Messages from a manifest:\n"
     "  -m FILE, --manifest=FILE   read the messages from FILE (\"-\": standard\n"
@@ -59,15 +61,26 @@ const char kUsage[] =
     "                         name the files\n"
     "  -h, --help             this text\n"
     "Format:\n"
-    "  -F FMT, --format=FMT   squish (default) or jam. The same options and\n"
-    "                         seed give the same messages in either format;\n"
+    "  -F FMT, --format=FMT   squish (default), jam or msg. The same options\n"
+    "                         and seed give the same messages in every format;\n"
     "                         in a JAM area reply-to and first-reply are\n"
-    "                         ReplyTo and Reply1st, kludges are subfields\n"
-    "  -N N, --base-number=N  JAM: number of the first message (default 1)\n"
+    "                         ReplyTo and Reply1st, kludges are subfields; in a\n"
+    "                         *.MSG area they are replyTo and nextReply (low\n"
+    "                         16 bits), kludges are lines at the text's start\n"
+    "  -N N, --base-number=N  JAM, *.MSG: number of the first message (default\n"
+    "                         JAM 1, *.MSG 2: tossers keep 1.MSG of an echomail\n"
+    "                         area for the high-water mark)\n"
     "  -D PCT, --deleted=PCT  JAM: messages deleted, half by their attribute,\n"
     "                         half by an index record of all ones (default 0)\n"
     "  JAM areas also get stale ReplyNext links in --bogus of the messages;\n"
     "  their manifest subjects may be longer than 72 bytes.\n"
+    "  -H [N], --high-water[=N]  *.MSG: write 1.MSG as a tosser's high-water\n"
+    "                         mark, its replyTo N (default: the highest\n"
+    "                         message number); needs a base number above 1\n"
+    "  In a *.MSG area --gaps leaves a message number unused before that\n"
+    "  share of the messages (as deleted messages do), --shuffle writes the\n"
+    "  files in random order, --lower-case names them N.msg; message files\n"
+    "  already in BASE are removed first. Numbers stop at 65535.\n"
     "\n"
     "Exit status: 0 written, 1 bad manifest or write failure, 2 usage error.\n"
     "\n"
@@ -122,9 +135,13 @@ int main(int argc, char** argv) {
   bool lower_case = false;
   unsigned gaps = 0;
   bool jam_format = false;
+  bool msg_format = false;
   JamOptions jam_options;
+  MsgOptions msg_options;
   unsigned deleted = 0;
   bool jam_only = false;  // -N or -D given
+  bool base_given = false;
+  bool msg_only = false;  // -H given
 
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -193,15 +210,28 @@ int main(int argc, char** argv) {
     } else if (name == "-g" || name == "--gaps") {
       if (!take(&v) || !ParsePercent(v, &gaps)) return Usage("bad gap share");
     } else if (name == "-F" || name == "--format") {
-      if (!take(&v) || (v != "squish" && v != "jam")) {
-        return Usage("format is squish or jam");
+      if (!take(&v) || (v != "squish" && v != "jam" && v != "msg")) {
+        return Usage("format is squish, jam or msg");
       }
       jam_format = v == "jam";
+      msg_format = v == "msg";
     } else if (name == "-N" || name == "--base-number") {
       if (!take(&v) || !ParseUnsigned(v, &jam_options.base_number)) {
         return Usage("bad base number");
       }
-      jam_only = true;
+      base_given = true;
+    } else if (name == "-H" || name == "--high-water") {
+      msg_options.high_water_mark = true;
+      msg_only = true;
+      // The value is optional: "--high-water=N", or "-H N" with a number.
+      if (has_value ||
+          (!has_value && i + 1 < argc && argv[i + 1][0] >= '0' &&
+           argv[i + 1][0] <= '9')) {
+        if (!take(&v) || !ParseUnsigned(v, &msg_options.high_water) ||
+            msg_options.high_water == 0 || msg_options.high_water > 65535) {
+          return Usage("bad high-water mark");
+        }
+      }
     } else if (name == "-D" || name == "--deleted") {
       if (!take(&v) || !ParsePercent(v, &deleted)) {
         return Usage("bad deleted share");
@@ -216,7 +246,11 @@ int main(int argc, char** argv) {
     }
   }
   if (base.empty()) return Usage("no BASE given");
-  if (jam_only && !jam_format) return Usage("-N and -D need -F jam");
+  if (jam_only && !jam_format) return Usage("-D needs -F jam");
+  if (base_given && !jam_format && !msg_format) {
+    return Usage("-N needs -F jam or -F msg");
+  }
+  if (msg_only && !msg_format) return Usage("-H needs -F msg");
 
   std::vector<SquishMessage> messages;
   AreaLayout layout;
@@ -248,7 +282,10 @@ int main(int argc, char** argv) {
   }
 
   // The folder of BASE is made when it does not exist yet, as mkdir -p would.
-  const std::filesystem::path folder = std::filesystem::path(base).parent_path();
+  // (A *.MSG area is that folder itself: its writer makes it.)
+  const std::filesystem::path folder =
+      msg_format ? std::filesystem::path()
+                 : std::filesystem::path(base).parent_path();
   std::error_code made;
   if (!folder.empty()) std::filesystem::create_directories(folder, made);
   if (made) {
@@ -265,6 +302,10 @@ int main(int argc, char** argv) {
                        deleted, &messages);
     jam_options.lower_case = lower_case;
     written = WriteJamArea(base, messages, layout, jam_options, nullptr, &error);
+  } else if (msg_format) {
+    if (base_given) msg_options.base_number = jam_options.base_number;
+    msg_options.lower_case = lower_case;
+    written = WriteMsgArea(base, messages, layout, msg_options, nullptr, &error);
   } else {
     written = WriteSquishArea(base, messages, layout, nullptr, &error,
                               lower_case);

@@ -45,6 +45,9 @@ struct SquishArea {
   // A JAM area seen through this view: its reply trees link siblings by
   // ReplyNext instead of listing replies in slots.
   bool jam = false;
+  // A *.MSG area seen through this view: one slot for replies (nextReply),
+  // which reply trees fill with the first reply.
+  bool one_reply_slot = false;
 };
 
 // Decodes an area from its two file images.

@@ -190,6 +190,8 @@ ThreadView BuildThreadView(const SquishArea& area, unsigned link_length,
                          (!reply_trees ? m.reply_next != 0
                           : area.jam
                               ? m.reply_next != view.subject.next_sibling[i]
+                          : area.one_reply_slot
+                              ? false
                               : m.other_replies !=
                                     view.subject.other_replies[i]));
       view.lines.push_back(line);

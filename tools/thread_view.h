@@ -69,8 +69,8 @@ struct ThreadView {
 };
 
 // reply_trees: a message's links differ when its ReplyTo or any of its nine
-// Replies slots (JAM: ReplyTo, Reply1st, ReplyNext) differ from the reply
-// trees; otherwise when its ReplyTo or first reply differ from the subject
+// Replies slots (JAM: ReplyTo, Reply1st, ReplyNext; *.MSG: replyTo and
+// nextReply) differ from the reply trees; otherwise when its ReplyTo or first reply differ from the subject
 // chains (JAM: or its ReplyNext is not 0).
 ThreadView BuildThreadView(const SquishArea& area, unsigned link_length,
                            bool fold_russian, bool reply_trees = false);

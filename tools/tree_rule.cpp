@@ -5,6 +5,8 @@
 #include <map>
 
 #include "tools/chain_rule.h"
+#include "tools/msg_format.h"
+#include "tools/msg_reader.h"
 #include "tools/squish_format.h"
 
 namespace skeindo {
@@ -275,6 +277,48 @@ bool ExpectedTreeData(const std::string& before, const std::string& index,
     }
   }
   return true;
+}
+
+void ExpectedTreeMsgFiles(const std::map<std::string, std::string>& before,
+                          std::size_t link_length, bool fold_russian,
+                          std::map<std::string, std::string>* expected) {
+  *expected = before;
+  MsgArea area;
+  DecodeMsgArea(before, &area);
+  std::vector<const MsgAreaMessage*> order;  // number order
+  for (const MsgAreaMessage& m : area.messages) {
+    if (m.header_ok) order.push_back(&m);
+  }
+  const std::size_t n = order.size();
+  std::vector<TreeRuleMessage> messages(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const MsgAreaMessage& m = *order[i];
+    messages[i].msgid = m.has_msgid ? ReferenceKludgeValue(m.msgid) : "";
+    messages[i].reply = m.has_reply ? ReferenceKludgeValue(m.reply) : "";
+    const std::string& bytes = before.at(m.name);
+    const std::string subject =
+        bytes.substr(dotmsg::kSubject, dotmsg::kSubjectSize);
+    messages[i].key = ReferenceSubjectKey(subject, link_length, fold_russian);
+    messages[i].reply_prefix = ReferenceReplyPrefix(subject);
+    messages[i].from =
+        ReferencePersonName(bytes.substr(dotmsg::kFrom, dotmsg::kNameSize));
+    messages[i].to =
+        ReferencePersonName(bytes.substr(dotmsg::kTo, dotmsg::kNameSize));
+  }
+  const std::vector<long> parent = ReferenceTreeParents(messages);
+  std::vector<std::uint32_t> first_child(n, 0);
+  for (std::size_t i = n; i-- > 0;) {
+    if (parent[i] >= 0) first_child[parent[i]] = order[i]->number;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string& bytes = (*expected)[order[i]->name];
+    auto* header = reinterpret_cast<std::uint8_t*>(&bytes[0]);
+    dotmsg::Put16(header + dotmsg::kReplyTo,
+                  static_cast<std::uint16_t>(
+                      parent[i] < 0 ? 0 : order[parent[i]]->number));
+    dotmsg::Put16(header + dotmsg::kNextReply,
+                  static_cast<std::uint16_t>(first_child[i]));
+  }
 }
 
 }  // namespace skeindo

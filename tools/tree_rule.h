@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,16 @@ std::vector<long> ReferenceTreeParents(
 bool ExpectedTreeData(const std::string& before, const std::string& index,
                       std::size_t link_length, bool fold_russian,
                       std::string* expected, std::string* error);
+
+// The files of a *.MSG area (file name to bytes) as -m linking must leave
+// them: in every message file with a whole header, replyTo the parent's
+// number and nextReply the first reply's (the lowest-numbered child), by the
+// tree rule over the messages in number order with the first MSGID and
+// REPLY kludges of their texts; everything else untouched, the high-water
+// mark included.
+void ExpectedTreeMsgFiles(const std::map<std::string, std::string>& before,
+                          std::size_t link_length, bool fold_russian,
+                          std::map<std::string, std::string>* expected);
 
 }  // namespace skeindo
 

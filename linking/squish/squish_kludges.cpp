@@ -1,36 +1,9 @@
 #include "linking/squish/squish_kludges.h"
 
-#include <cstring>
-
-#include "linking/kludge_value.h"
+#include "linking/kludge_scan.h"
 #include "linking/little_endian.h"
 
 namespace skeindo {
-
-namespace {
-
-constexpr std::uint8_t kKludgeStart = 0x01;
-constexpr std::size_t kNameSize = 6;  // "MSGID:" and "REPLY:"
-
-bool EndsValue(std::uint8_t c) {
-  return c == kKludgeStart || c == '\0' || c == '\r' || c == '\n';
-}
-
-// The value starting at control[at], up to `end`; `cut` tells whether `end`
-// is a cut of damaged control information rather than its real end.
-KludgeSpan ValueAt(const std::uint8_t* control, std::size_t at,
-                   std::size_t end, bool cut, std::size_t control_offset) {
-  std::size_t stop = at;
-  while (stop < end && !EndsValue(control[stop])) ++stop;
-  const std::size_t length = stop - at;
-  if ((stop == end && cut) || length == 0 || length > kMaxKludgeValue) {
-    return {0, 0};
-  }
-  return {static_cast<std::uint32_t>(control_offset + at),
-          static_cast<std::uint32_t>(length)};
-}
-
-}  // namespace
 
 void FindSquishKludges(const std::uint8_t* data, std::size_t size,
                        std::uint32_t offset, KludgeSpan* msgid,
@@ -54,26 +27,11 @@ void FindSquishKludges(const std::uint8_t* data, std::size_t size,
     cut = true;
   }
 
-  const std::uint8_t* control = frame + kControlOffset;
-  const std::size_t control_offset = std::size_t{offset} + kControlOffset;
-  bool msgid_seen = false;
-  bool reply_seen = false;
-  std::size_t at = 0;
-  while (at < end && !(msgid_seen && reply_seen)) {
-    const void* found = std::memchr(control + at, kKludgeStart, end - at);
-    if (found == nullptr) break;
-    at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) -
-                                  control) + 1;
-    if (end - at < kNameSize) break;
-    if (!msgid_seen && std::memcmp(control + at, "MSGID:", kNameSize) == 0) {
-      msgid_seen = true;
-      *msgid = ValueAt(control, at + kNameSize, end, cut, control_offset);
-    } else if (!reply_seen &&
-               std::memcmp(control + at, "REPLY:", kNameSize) == 0) {
-      reply_seen = true;
-      *reply = ValueAt(control, at + kNameSize, end, cut, control_offset);
-    }
-  }
+  FindKludgeValues(frame + kControlOffset, end, cut, msgid, reply);
+  // The spans count from the data file's first byte.
+  const std::uint32_t control_offset = offset + kControlOffset;
+  if (msgid->length != 0) msgid->offset += control_offset;
+  if (reply->length != 0) reply->offset += control_offset;
 }
 
 }  // namespace skeindo

@@ -1,11 +1,8 @@
 // Finding the MSGID and REPLY kludges of a Squish message.
 //
 // A message frame holds, after its 28-byte frame header and the 238-byte
-// message header, clen bytes of control information: kludge lines, each
-// starting with the byte 0x01, such as "\x01MSGID: 2:5020/9999 1a2b3c4d" and
-// "\x01REPLY: 2:5020/1 00abcdef". A kludge value ends at the next 0x01, a
-// NUL, a CR or LF, or the end of the control information. The first MSGID
-// and the first REPLY count; names are upper case, as they are written.
+// message header, clen bytes of control information: kludge lines, read as
+// linking/kludge_scan.h tells.
 //
 // Damaged frames are read within bounds: the control information is cut to
 // the frame (frame length and message length) and to the data file; a value
@@ -17,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "linking/kludge_scan.h"
 #include "linking/squish/squish_fields.h"
 
 namespace skeindo {
@@ -36,13 +34,8 @@ constexpr std::size_t kReplySlotOffset = kFirstReplyOffset;
 constexpr std::size_t kFrameRepliesEnd = kReplySlotOffset + 4 * kReplySlots;
 static_assert(kFrameRepliesEnd == kFrameHeaderSize + 214, "reply list");
 
-// Where a value lies in the data file; length 0: no such kludge.
-struct KludgeSpan {
-  std::uint32_t offset;
-  std::uint32_t length;
-};
-
-// Finds the values in the control information of the frame at `offset` of
+// Finds the values in the control information (spans counted from the first
+// byte of the data file) of the frame at `offset` of
 // the data file [data, data + size). The frame's first kFrameUsedSize bytes
 // must lie inside the file.
 void FindSquishKludges(const std::uint8_t* data, std::size_t size,

@@ -131,6 +131,90 @@ void SetWriteTimeNow(OsHandle file) {
   ::futimens(static_cast<int>(file), times);
 }
 
+// The small files of a *.MSG folder are opened as the others, lock and all,
+// but without the two fcntl calls that clear O_NONBLOCK (it has no effect on
+// a regular file) and without the read-ahead hint: one open, one fstat, one
+// fcntl lock.
+std::uint32_t OpenSmallFile(const char* path, FileAccess access,
+                            OsHandle* handle) {
+  const bool write = access == FileAccess::kReadWrite;
+  const int fd =
+      ::open(path, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return static_cast<std::uint32_t>(errno);
+  int refused = RegularFileCheck(fd);
+  if (refused == 0) {
+    refused = LockWholeFile(fd, write ? F_WRLCK : F_RDLCK);
+    if (!write && refused != kErrorSharingViolation) refused = 0;
+  }
+  if (refused != 0) {
+    ::close(fd);
+    return static_cast<std::uint32_t>(refused);
+  }
+  *handle = fd;
+  return 0;
+}
+
+bool ReadAt(OsHandle file, std::uint64_t offset, void* buffer,
+            std::uint32_t size, std::uint32_t* got) {
+  auto* bytes = static_cast<char*>(buffer);
+  std::uint32_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(static_cast<int>(file), bytes + done,
+                              size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<std::uint32_t>(n);
+  }
+  *got = done;
+  return true;
+}
+
+bool WriteAt(OsHandle file, std::uint64_t offset, const void* bytes,
+             std::uint32_t size) {
+  const auto* from = static_cast<const char*>(bytes);
+  std::uint32_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(static_cast<int>(file), from + done,
+                               size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    done += static_cast<std::uint32_t>(n);
+  }
+  return true;
+}
+
+// Nanoseconds since the epoch; times before it wrap around, and come back
+// unchanged through SetWriteTime.
+bool GetWriteTime(OsHandle file, std::uint64_t* time) {
+  struct stat st;
+  if (::fstat(static_cast<int>(file), &st) != 0) return false;
+  *time = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+          static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+  return true;
+}
+
+bool SetWriteTime(OsHandle file, std::uint64_t time) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  const auto signed_time = static_cast<std::int64_t>(time);
+  std::int64_t seconds = signed_time / 1000000000;
+  std::int64_t nanoseconds = signed_time % 1000000000;
+  if (nanoseconds < 0) {
+    nanoseconds += 1000000000;
+    --seconds;
+  }
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = static_cast<long>(nanoseconds);
+  return ::futimens(static_cast<int>(file), times) == 0;
+}
+
 bool FileSize(OsHandle file, std::uint64_t* size) {
   struct stat st;
   if (::fstat(static_cast<int>(file), &st) != 0 || st.st_size < 0) {

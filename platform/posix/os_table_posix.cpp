@@ -11,6 +11,8 @@ const OsCalls& RealOsCalls() {
       posix::RunChild,       posix::RawCommandLine,    posix::WriteConsole,
       posix::FileSize,
       posix::PathExists,     posix::GetEnvironment,
+      posix::ListFolder,     posix::OpenSmallFile,     posix::ReadAt,
+      posix::WriteAt,        posix::GetWriteTime,      posix::SetWriteTime,
   };
   return calls;
 }

@@ -11,6 +11,8 @@ const OsCalls& RealOsCalls() {
       win32::RunChild,          win32::RawCommandLine, win32::WriteToConsole,
       win32::FileSizeOf,
       win32::PathExists,        win32::GetEnvironment,
+      win32::ListFolder,        win32::OpenSmallFile, win32::ReadAt,
+      win32::WriteAt,           win32::GetWriteTime,  win32::SetWriteTime,
   };
   return calls;
 }

@@ -38,6 +38,17 @@ void WriteToConsole(const char* text, std::size_t length);
 bool FileSizeOf(OsHandle file, std::uint64_t* size);
 bool PathExists(const char* path);
 bool GetEnvironment(const char* name, std::string* value);
+std::uint32_t ListFolder(const char* path,
+                         void (*each)(void* context, const char* name),
+                         void* context);
+std::uint32_t OpenSmallFile(const char* path, FileAccess access,
+                            OsHandle* handle);
+bool ReadAt(OsHandle file, std::uint64_t offset, void* buffer,
+            std::uint32_t size, std::uint32_t* got);
+bool WriteAt(OsHandle file, std::uint64_t offset, const void* bytes,
+             std::uint32_t size);
+bool GetWriteTime(OsHandle file, std::uint64_t* time);
+bool SetWriteTime(OsHandle file, std::uint64_t time);
 
 }  // namespace win32
 }  // namespace skeindo

@@ -132,6 +132,18 @@ TEST_F(AreaCommandTest, ShortPathOfAJamAreaIsTakenFromItsHeaderFile) {
   EXPECT_EQ(fake_.commands_run[0], "pack D:\\ECHOBA~1\\NETTAL~1");
 }
 
+TEST_F(AreaCommandTest, ShortPathOfAMsgAreaIsItsFolders) {
+  fake_.short_form = "D:\\ECHOBA~1\\NETTAL~1";
+  char* command_template = TranslateCommandTemplate("pack %s");
+  EXPECT_TRUE(
+      RunAreaCommand(command_template, kTag, kPath, kMsgFolderExtension));
+  delete[] command_template;
+  ASSERT_EQ(fake_.short_path_asked.size(), 1u);
+  EXPECT_EQ(fake_.short_path_asked[0], kPath);
+  ASSERT_EQ(fake_.commands_run.size(), 1u);
+  EXPECT_EQ(fake_.commands_run[0], "pack D:\\ECHOBA~1\\NETTAL~1");
+}
+
 TEST_F(AreaCommandTest, ShortPathIsEmptyWhenThePlatformCannotGiveIt) {
   struct Case {
     const char* label;

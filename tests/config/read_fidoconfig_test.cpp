@@ -34,9 +34,9 @@ const char* KindName(AreaNoteKind kind) {
       return "pass";
     case AreaNoteKind::kNoLink:
       return "nolink";
-    case AreaNoteKind::kMsgBase:
+    case AreaNoteKind::kMsg:
       return "msg";
-    case AreaNoteKind::kNotEchoMail:
+    case AreaNoteKind::kBadOrDupe:
       return "other";
     case AreaNoteKind::kNoPath:
       return "nopath";
@@ -76,6 +76,7 @@ class ReadFidoConfigTest : public ::testing::Test {
       if (!out.empty()) out += "; ";
       out += note.tag + " " + KindName(note.kind);
       if (!note.path.empty()) out += " " + note.path;
+      if (note.netmail) out += " netmail";
     }
     return out;
   }
@@ -86,8 +87,10 @@ class ReadFidoConfigTest : public ::testing::Test {
     for (std::int32_t i = 0; i < g_area_table.count; ++i) {
       AreaEntry* entry = g_area_table.items[i];
       if (!out.empty()) out += "; ";
+      const std::uint8_t format = AreaBaseFormat(entry);
       out += std::string(AreaTag(entry)) + " " + AreaPath(entry) +
-             (AreaBaseFormat(entry) == kJamBase ? " J" : " S");
+             (format == kJamBase ? " J" : format == kMsgBase ? " M" : " S") +
+             (AreaIsNetmail(entry) ? " N" : "");
     }
     return out;
   }
@@ -197,14 +200,20 @@ TEST_F(ReadFidoConfigTest, WhichAreasAreTakenAndWhy) {
        {},
        "B squish /m/b; C squish /m/c; D squish /m/d; E squish /m/e; "
        "G squish /m/g"},
-      {"netmail, bad and dupe areas; bad lines",
+      {"netmail areas taken without defaults or groups; bad and dupe areas "
+       "left out; bad lines",
+       "EchoAreaDefaults -b Jam\nAreaGroup N NET*\nAreaGroupDefaults N -b Msg\n"
        "NetmailArea NETMAIL /m/net -b squish\nBadArea BAD /m/bad -b Squish\n"
-       "DupeArea DUPE /m/dupe\nNetArea NET2 /m/net2\nEchoArea\n"
+       "DupeArea DUPE /m/dupe\nNetArea NET2 /m/net2\n"
+       "NetmailArea NET3 /m/net3 -b Msg\nNetmailArea NET4 /m/net4 -nolink\n"
+       "NetmailArea NET5 /m/net5 -b Jam\nEchoArea\n"
        "EchoArea NOPATH\nEchoArea BARE bare -b Squish\nSomeKeyword x y\n"
        "EchoArea -b /m/x\n",
        {},
-       "NETMAIL other /m/net; BAD other /m/bad; DUPE other /m/dupe; "
-       "NET2 other /m/net2; NOPATH nopath; BARE nopath; -b squish /m/x"},
+       "NETMAIL squish /m/net netmail; BAD other /m/bad; DUPE other /m/dupe; "
+       "NET2 squish /m/net2 netmail; NET3 msg /m/net3 netmail; "
+       "NET4 nolink /m/net4 netmail; NET5 jam /m/net5 netmail; "
+       "NOPATH nopath; BARE nopath; -b jam /m/x"},
       {"tag over 99 or path over 259 characters",
        "EchoArea " + std::string(100, 'T') + " /m/t\nEchoArea P /" +
            std::string(259, 'p') + "\nEchoArea OK /" + std::string(258, 'p') +
@@ -294,8 +303,11 @@ TEST_F(ReadFidoConfigTest, ReadAsTheTossersLibraryReadsIt) {
 TEST_F(ReadFidoConfigTest, TakenAreasCarryTheirBaseFormat) {
   ASSERT_TRUE(Read({{"config",
                      "EchoArea A /m/a\nEchoArea J /m/j -b Jam\n"
-                     "EchoArea P passthrough\nLocalArea L /m/l\n"}}));
-  EXPECT_EQ(Areas(), "A /m/a S; J /m/j J; L /m/l S");
+                     "EchoArea P passthrough\nLocalArea L /m/l\n"
+                     "EchoArea M /m/m/ -b Msg\nNetmailArea N /m/n -b msg\n"
+                     "NetmailArea NS /m/ns\nBadArea B /m/b -b Msg\n"}}));
+  EXPECT_EQ(Areas(),
+            "A /m/a S; J /m/j J; L /m/l S; M /m/m/ M; N /m/n M N; NS /m/ns S N");
 }
 
 TEST_F(ReadFidoConfigTest, IncludesNestAndLoopsAreCut) {

@@ -1,6 +1,8 @@
 // A husky node through the real binary: lower-case bases declared in a
 // fidoconfig file with defaults, includes, variables and conditions, linked
 // after the tosser's import log, which is handled as LinkWithImportLog says.
+// The netmail area is linked as an echo area is; an area that the [OFF]
+// defaults leave a *.MSG area is linked as a folder.
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -26,8 +28,8 @@ class HuskyNodeTest : public SkeindoTest {
  protected:
   void SetUp() override {
     // The areas' bases, as hpt names them.
-    for (const char* name :
-         {"ru.fido", "su.talk", "local.notes", "no.link", "gone.to.msg"}) {
+    for (const char* name : {"ru.fido", "su.talk", "local.notes", "no.link",
+                             "gone.to.msg", "netmail"}) {
       std::string error;
       ASSERT_TRUE(WriteSquishArea(Path(name), Thread(4), AreaLayout(), nullptr,
                                   &error, true))
@@ -68,6 +70,8 @@ class HuskyNodeTest : public SkeindoTest {
               "Include [msgbase]areas\n"
               "LocalArea LOCAL.NOTES [msgbase]local.notes -b squish\n");
     std::filesystem::create_directory(Path("log"));
+    // GONE.TO.MSG is a *.MSG area: its folder holds no message yet.
+    std::filesystem::create_directory(Path("gone.to.msg"));
   }
 
   // ReplyTo of each message, in message order.
@@ -112,15 +116,18 @@ TEST_F(HuskyNodeTest, LinksTheImportLogAreasThenEveryArea) {
   EXPECT_EQ(r.output, "");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(ReplyTo("local.notes"), kLinked);
+  EXPECT_EQ(ReplyTo("netmail"), kLinked);
   for (const char* name : {"no.link", "gone.to.msg"}) {
     EXPECT_EQ(ReplyTo(name), kUnlinked) << name;
   }
   r = Run({"--fidoconfig=" + Path("config")});
   EXPECT_EQ(r.output, std::string(kBanner) +
                           "Linking areas\n"
+                          "Linking NETMAIL: 0 of 4\n"
                           "Linking RU.FIDO: 0 of 4\n"
                           "Linking SU.TALK: 0 of 4\n"
                           "Linking JAM.AREA: 0 of 4\n"
+                          "Linking GONE.TO.MSG: 0 of 0\n"
                           "Linking LOCAL.NOTES: 0 of 4\n");
   EXPECT_EQ(r.exit_code, 0);
 }
@@ -166,7 +173,9 @@ TEST_F(HuskyNodeTest, DryRunShowsEveryAreaAndWhy) {
   const std::string base = Path("");
   EXPECT_EQ(r.output, std::string(kBanner) +
                           "Dry run: only the log is written\n"
-                          "Area NETMAIL left out: netmail, bad or dupe area\n"
+                          "Area NETMAIL: Squish base " +
+                          base +
+                          "netmail (netmail)\n"
                           "Area RU.FIDO: Squish base " +
                           base +
                           "ru.fido\n"
@@ -178,7 +187,7 @@ TEST_F(HuskyNodeTest, DryRunShowsEveryAreaAndWhy) {
                           "Area JAM.AREA: JAM base " +
                           base +
                           "jam.area\n"
-                          "Area GONE.TO.MSG left out: Msg base " +
+                          "Area GONE.TO.MSG: Msg base " +
                           base +
                           "gone.to.msg\n"
                           "Area LOCAL.NOTES: Squish base " +
@@ -207,7 +216,8 @@ TEST_F(HuskyNodeTest, ListingLinesCanBeFoundWithGrep) {
     if (line.rfind("Area", 0) == 0) area_lines.push_back(line);
   }
   ASSERT_EQ(area_lines.size(), 9u) << r.output;
-  EXPECT_EQ(area_lines[0], "Area NETMAIL left out: netmail, bad or dupe area");
+  EXPECT_EQ(area_lines[0],
+            "Area NETMAIL: Squish base " + Path("netmail") + " (netmail)");
   EXPECT_EQ(area_lines[8], "Areas from the import log " + Path("import.log"));
   const std::string tail =
       "Import log " + Path("import.log") + " is empty: nothing to link\n";

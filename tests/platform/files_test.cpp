@@ -1,6 +1,7 @@
 // The real platform calls on real files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -115,6 +116,69 @@ TEST(FilesTest, RefusesWhatIsNotARegularFile) {
       EXPECT_EQ(handle, kInvalidHandle);
     }
   }
+}
+
+// The calls of *.MSG folders: one listing, small reads and writes at an
+// offset, the last-write time taken and put back.
+TEST(FilesTest, SmallFileCalls) {
+  test::ScopedTempDir dir;
+  test::WriteFileBytes(dir.Join("2.MSG"), "0123456789");
+  test::WriteFileBytes(dir.Join("lastread"), "");
+  fs::create_directory(dir.Join("sub"));
+  std::vector<std::string> names;
+  ASSERT_EQ(g_os.list_folder(
+                dir.path().c_str(),
+                [](void* context, const char* name) {
+                  static_cast<std::vector<std::string>*>(context)->push_back(
+                      name);
+                },
+                &names),
+            0u);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"2.MSG", "lastread", "sub"}));
+  auto ignore = [](void*, const char*) {};
+  const bool windows = test::WindowsBuild();
+  EXPECT_EQ(g_os.list_folder(dir.Join("gone").c_str(), ignore, nullptr),
+            windows ? 3u : 2u);
+  // A file in the folder's place: 20 on POSIX; Windows says 267, Wine 123.
+  const std::uint32_t file_code =
+      g_os.list_folder(dir.Join("2.MSG").c_str(), ignore, nullptr);
+  if (windows) {
+    EXPECT_NE(file_code, 0u);
+  } else {
+    EXPECT_EQ(file_code, 20u);
+  }
+
+  const std::string path = dir.Join("2.MSG");
+  const auto old = fs::last_write_time(path) - std::chrono::hours(24 * 30);
+  fs::last_write_time(path, old);
+  {
+    FileHandle file;
+    ASSERT_EQ(OpenSmallWithRetry(path.c_str(), FileAccess::kReadWrite, &file),
+              0u);
+    char buffer[16];
+    std::uint32_t got = 0;
+    ASSERT_TRUE(g_os.read_at(file.handle, 4, buffer, sizeof buffer, &got));
+    EXPECT_EQ(std::string(buffer, got), "456789");
+    ASSERT_TRUE(g_os.read_at(file.handle, 20, buffer, sizeof buffer, &got));
+    EXPECT_EQ(got, 0u);
+    std::uint64_t time = 0;
+    ASSERT_TRUE(g_os.get_write_time(file.handle, &time));
+    ASSERT_TRUE(g_os.write_at(file.handle, 8, "XY", 2));
+    ASSERT_TRUE(g_os.write_at(file.handle, 1, "ab", 2));
+    ASSERT_TRUE(g_os.set_write_time(file.handle, time));
+  }
+  EXPECT_EQ(test::ReadFileBytes(path), "0ab34567XY");
+  EXPECT_TRUE(fs::last_write_time(path) == old);
+
+  OsHandle handle = kInvalidHandle;
+  EXPECT_EQ(g_os.open_small_file(dir.Join("3.MSG").c_str(), FileAccess::kRead,
+                                 &handle),
+            kErrorFileNotFound);
+  EXPECT_EQ(g_os.open_small_file(dir.Join("sub").c_str(), FileAccess::kRead,
+                                 &handle),
+            windows ? 5u : 21u);
+  EXPECT_EQ(handle, kInvalidHandle);
 }
 
 void WriteFirstByte(void* view) { static_cast<std::uint8_t*>(view)[0] = 'X'; }

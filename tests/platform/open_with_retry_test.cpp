@@ -166,5 +166,19 @@ TEST_F(HeldFileTest, FailsWithSharingViolationWhileHeldThroughout) {
   }
 }
 
+// The small files of a *.MSG folder are shared the same way.
+TEST_F(HeldFileTest, SmallFileOpensMeetTheHolderToo) {
+  OsFixture os;
+  for (FileAccess access : {FileAccess::kReadWrite, FileAccess::kRead}) {
+    SCOPED_TRACE(access == FileAccess::kRead ? "read only" : "read/write");
+    g_real_waits = 0;
+    g_os.sleep_ms = CountingSleep;
+    FileHandle file;
+    EXPECT_EQ(OpenSmallWithRetry(data_.c_str(), access, &file), 32u);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(g_real_waits, 6);
+  }
+}
+
 }  // namespace
 }  // namespace skeindo

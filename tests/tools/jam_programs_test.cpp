@@ -223,7 +223,7 @@ TEST_F(JamProgramsTest, FormatOptionsAreChecked) {
   EXPECT_EQ(Run("sqgen", {"-F", "opus", "A"}).exit_code, 2);
   const ProgramResult r = Run("sqgen", {"-D", "5", "A"});
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.output.substr(0, 30), "sqgen: -N and -D need -F jam\nu");
+  EXPECT_EQ(r.output.substr(0, 24), "sqgen: -D needs -F jam\nu");
   EXPECT_EQ(Run("sqgen", {"-F", "jam", "-N", "x", "A"}).exit_code, 2);
 
   // Lower-case names, as the husky tools write them.

@@ -1,0 +1,28 @@
+// The write-back of a *.MSG area: front to back through the records (number
+// order), each message's new replyTo and nextReply compared with the values
+// read and, where one differs, written into its file (msg_files.h).
+#ifndef SKEINDO_LINKING_MSG_MSG_WRITE_H_
+#define SKEINDO_LINKING_MSG_MSG_WRITE_H_
+
+#include <cstdint>
+
+#include "linking/msg/msg_pass.h"
+
+namespace skeindo {
+
+// The links of record i, and its header hash.
+struct MsgLinks {
+  std::uint32_t reply_to;
+  std::uint32_t next_reply;
+  std::uint64_t header_hash;
+};
+
+// Writes (in a dry run only counts) every record whose links differ;
+// links(context, i) gives record i's. False when a file could not be opened
+// or written (reported); *changed counts the messages written so far.
+bool WriteMsgArea(MsgPass* pass, MsgLinks (*links)(void*, std::uint32_t),
+                  void* context, std::uint32_t* changed);
+
+}  // namespace skeindo
+
+#endif  // SKEINDO_LINKING_MSG_MSG_WRITE_H_
