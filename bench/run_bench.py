@@ -401,17 +401,32 @@ def thread_links(programs, base, fmt):
             for r in rows]
 
 
-def bench_formats(programs, work, n, runs, mode, check):
-    """Links the same messages as a Squish and as a JAM area, both named in
-    one husky configuration (-b Squish, -b Jam); mode "" or "-m". The areas
-    carry MSGID/REPLY trees (sqgen --trees), so -m has kludges to follow."""
+# A format linked beside Squish on the same messages: its -b in a husky
+# configuration, its name in messages, and the folder its copies are linked in.
+BESIDE_SQUISH = {"jam": ("Jam", "JAM", "formatrun"),
+                 "msg": ("Msg", "*.MSG", "msgrun")}
+
+
+def bench_beside_squish(programs, work, n, runs, mode, check, other,
+                        check_linked=None, count_calls=False):
+    """Links the same messages as a Squish and as an area of format other
+    ("jam" or "msg"), each named in a husky configuration (-b Squish, -b Jam
+    or -b Msg); mode "" or "-m". The areas carry MSGID/REPLY trees (sqgen
+    --trees), so -m has kludges to follow. With check, the two linked areas
+    must hold the same threads, and check_linked(source, copy), when given,
+    checks the linked area of format other further. With count_calls and
+    strace on the machine, one run of each is counted by strace -c (the
+    row's "calls"). Returns the sources and the result row, the keys of
+    format other named after it."""
+    backend, name, run_folder = BESIDE_SQUISH[other]
+    formats = ("squish", other)
     seed = n % 1000 + 7  # the seed of bench_trees: the same Squish area
     sources = {"squish": os.path.join(work, "trees%d" % n, "AREA"),
-               "jam": os.path.join(work, "jamtrees%d" % n, "AREA")}
+               other: os.path.join(work, "%strees%d" % (other, n), "AREA")}
     for fmt, base in sources.items():
         os.makedirs(os.path.dirname(base), exist_ok=True)
         generate(programs, base, n, seed, fmt, trees=True)
-    run_dir = os.path.join(work, "formatrun")
+    run_dir = os.path.join(work, run_folder)
     os.makedirs(run_dir, exist_ok=True)
     copies = {fmt: os.path.join(run_dir, fmt.upper()) for fmt in sources}
     commands = {}
@@ -419,7 +434,7 @@ def bench_formats(programs, work, n, runs, mode, check):
         config = os.path.join(run_dir, fmt + ".cfg")
         with open(config, "w") as f:
             f.write("EchoArea BENCH %s -b %s\n"
-                    % (copy, "Jam" if fmt == "jam" else "Squish"))
+                    % (copy, backend if fmt == other else "Squish"))
         commands[fmt] = [programs.skeindo, "-q", "--fidoconfig=" + config]
         if mode:
             commands[fmt].append(mode)
@@ -428,10 +443,10 @@ def bench_formats(programs, work, n, runs, mode, check):
         copy_area(sources[fmt], copies[fmt], fmt)
         settle()
 
-    times = {"squish": [], "jam": []}
-    rss = {"squish": [], "jam": []}
+    times = {fmt: [] for fmt in formats}
+    rss = {fmt: [] for fmt in formats}
     for _ in range(runs):
-        for fmt in ("squish", "jam"):
+        for fmt in formats:
             fresh(fmt)
             t, peak, status, _ = run_timed(commands[fmt])
             if status != 1:
@@ -441,9 +456,9 @@ def bench_formats(programs, work, n, runs, mode, check):
             rss[fmt].append(peak)
 
     # Relink: the copies are linked now; nothing changes.
-    relink = {"squish": [], "jam": []}
+    relink = {fmt: [] for fmt in formats}
     for _ in range(runs):
-        for fmt in ("squish", "jam"):
+        for fmt in formats:
             t, _, status, _ = run_timed(commands[fmt])
             if status != 0:
                 sys.exit("skeindo %s changed a %s area it had linked"
@@ -453,32 +468,51 @@ def bench_formats(programs, work, n, runs, mode, check):
     checked = ""
     if check:
         squish = thread_links(programs, copies["squish"], "squish")
-        jam = thread_links(programs, copies["jam"], "jam")
-        if squish != jam:
-            wrong = sum(1 for a, b in zip(squish, jam) if a != b)
-            sys.exit("%s: the JAM area's threads differ from the Squish "
-                     "area's in %d messages" % (mode or "plain", wrong))
+        linked = thread_links(programs, copies[other], other)
+        if squish != linked:
+            wrong = sum(1 for a, b in zip(squish, linked) if a != b)
+            sys.exit("%s: the %s area's threads differ from the Squish "
+                     "area's in %d messages" % (mode or "plain", name, wrong))
+        if check_linked:
+            check_linked(sources[other], copies[other])
         log("  %s: the same threads in both formats (%d messages)"
-            % (mode or "plain", len(jam)))
+            % (mode or "plain", len(linked)))
         checked = "checked"
+
+    calls = {}
+    if count_calls and shutil.which("strace"):
+        for fmt in formats:
+            fresh(fmt)
+            calls[fmt] = strace_counts(commands[fmt])
     for fmt in copies:
         remove_area(copies[fmt], fmt)
-    return {
+    row = {
         "n": n,
         "mode": mode or "plain",
         "squish_bytes": area_size(sources["squish"]),
-        "jam_bytes": area_size(sources["jam"], "jam"),
-        "jam_header_bytes": os.path.getsize(sources["jam"] + ".JHR"),
+        other + "_bytes": area_size(sources[other], other),
         "squish": median(times["squish"]),
-        "jam": median(times["jam"]),
+        other: median(times[other]),
         "squish_rss": median(rss["squish"]),
-        "jam_rss": median(rss["jam"]),
+        other + "_rss": median(rss[other]),
         "squish_relink": median(relink["squish"]),
-        "jam_relink": median(relink["jam"]),
+        other + "_relink": median(relink[other]),
         "checked": checked,
         "all_squish": times["squish"],
-        "all_jam": times["jam"],
+        "all_" + other: times[other],
     }
+    if count_calls:
+        row["calls"] = calls
+    return sources, row
+
+
+def bench_formats(programs, work, n, runs, mode, check):
+    """JAM against Squish (bench_beside_squish); the row also gives the size
+    of the JAM header file."""
+    sources, row = bench_beside_squish(programs, work, n, runs, mode, check,
+                                       "jam")
+    row["jam_header_bytes"] = os.path.getsize(sources["jam"] + ".JHR")
+    return row
 
 
 def strace_counts(argv):
@@ -500,93 +534,20 @@ def strace_counts(argv):
 
 
 def bench_msg(programs, work, n, runs, mode, check):
-    """Links the same messages as a Squish and as a *.MSG area, each named
-    in a husky configuration (-b Squish, -b Msg); mode "" or "-m"."""
-    seed = n % 1000 + 7  # the seed of bench_trees: the same Squish area
-    sources = {"squish": os.path.join(work, "trees%d" % n, "AREA"),
-               "msg": os.path.join(work, "msgtrees%d" % n, "AREA")}
-    for fmt, base in sources.items():
-        os.makedirs(os.path.dirname(base), exist_ok=True)
-        generate(programs, base, n, seed, fmt, trees=True)
-    run_dir = os.path.join(work, "msgrun")
-    os.makedirs(run_dir, exist_ok=True)
-    copies = {fmt: os.path.join(run_dir, fmt.upper()) for fmt in sources}
-    commands = {}
-    for fmt, copy in copies.items():
-        config = os.path.join(run_dir, fmt + ".cfg")
-        with open(config, "w") as f:
-            f.write("EchoArea BENCH %s -b %s\n"
-                    % (copy, "Msg" if fmt == "msg" else "Squish"))
-        commands[fmt] = [programs.skeindo, "-q", "--fidoconfig=" + config]
-        if mode:
-            commands[fmt].append(mode)
-
-    def fresh(fmt):
-        copy_area(sources[fmt], copies[fmt], fmt)
-        settle()
-
-    times = {"squish": [], "msg": []}
-    rss = {"squish": [], "msg": []}
-    for _ in range(runs):
-        for fmt in ("squish", "msg"):
-            fresh(fmt)
-            t, peak, status, _ = run_timed(commands[fmt])
-            if status != 1:
-                sys.exit("skeindo %s exit status %d on a fresh %s area "
-                         "(expected 1)" % (mode, status, fmt))
-            times[fmt].append(t)
-            rss[fmt].append(peak)
-
-    relink = {"squish": [], "msg": []}
-    for _ in range(runs):
-        for fmt in ("squish", "msg"):
-            t, _, status, _ = run_timed(commands[fmt])
-            if status != 0:
-                sys.exit("skeindo %s changed a %s area it had linked"
-                         % (mode, fmt))
-            relink[fmt].append(t)
-
-    checked = ""
-    if check:
-        squish = thread_links(programs, copies["squish"], "squish")
-        msg = thread_links(programs, copies["msg"], "msg")
-        if squish != msg:
-            wrong = sum(1 for a, b in zip(squish, msg) if a != b)
-            sys.exit("%s: the *.MSG area's threads differ from the Squish "
-                     "area's in %d messages" % (mode or "plain", wrong))
+    """*.MSG against Squish (bench_beside_squish): the linked *.MSG area is
+    also checked file by file against the rule by checklinks --msg, and one
+    run of each is counted by strace -c."""
+    def checklinks(source, copy):
         argv = [programs.check, "--msg"] + (["-m"] if mode == "-m" else [])
-        result = subprocess.run(argv + [sources["msg"], copies["msg"]],
+        result = subprocess.run(argv + [source, copy],
                                 capture_output=True, text=True)
         log("  " + result.stdout.strip())
         if result.returncode != 0:
             sys.exit("the linked *.MSG area breaks the rule")
-        log("  %s: the same threads in both formats (%d messages)"
-            % (mode or "plain", len(msg)))
-        checked = "checked"
 
-    calls = {}
-    if shutil.which("strace"):
-        for fmt in ("squish", "msg"):
-            fresh(fmt)
-            calls[fmt] = strace_counts(commands[fmt])
-    for fmt in copies:
-        remove_area(copies[fmt], fmt)
-    return {
-        "n": n,
-        "mode": mode or "plain",
-        "squish_bytes": area_size(sources["squish"]),
-        "msg_bytes": area_size(sources["msg"], "msg"),
-        "squish": median(times["squish"]),
-        "msg": median(times["msg"]),
-        "squish_rss": median(rss["squish"]),
-        "msg_rss": median(rss["msg"]),
-        "squish_relink": median(relink["squish"]),
-        "msg_relink": median(relink["msg"]),
-        "checked": checked,
-        "calls": calls,
-        "all_squish": times["squish"],
-        "all_msg": times["msg"],
-    }
+    _, row = bench_beside_squish(programs, work, n, runs, mode, check, "msg",
+                                 check_linked=checklinks, count_calls=True)
+    return row
 
 
 def report_msg(rows):
