@@ -19,7 +19,6 @@
 // rest is the index file.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,22 +31,12 @@
 #include "platform/file_handle.h"
 #include "platform/os.h"
 #include "platform/settings.h"
+#include "tests/fuzz/link_setup.h"
 #include "tests/fuzz/memory_files.h"
 
 namespace {
 
 using skeindo::fuzz::Check;
-
-constexpr std::size_t kMemoryLimit = 32u << 20;
-
-void* LimitedObtain(std::size_t size) {
-  return size > kMemoryLimit ? nullptr : std::malloc(size);
-}
-
-skeindo::GuardResult Unguarded(void (*fn)(void*), void* context) {
-  fn(context);
-  return skeindo::GuardResult::kOk;
-}
 
 std::uint32_t Le32(const std::string& bytes, std::size_t at) {
   return skeindo::LoadLe32(reinterpret_cast<const std::uint8_t*>(bytes.data()) +
@@ -78,16 +67,15 @@ std::vector<std::pair<std::size_t, std::size_t>> NamedHeaders(
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  skeindo::g_obtain_link_block = LimitedObtain;
+  skeindo::fuzz::LimitLinkMemory();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
                                       std::size_t size) {
   if (size < 7) return 0;
-  static const int kLinkLengths[] = {15, 1, 2, 3, 4, 16, 72, 5};
   const std::uint8_t flags = input[0];
-  const int link_length = kLinkLengths[flags & 7];
+  const int link_length = skeindo::fuzz::LinkLengthOf(flags);
   const bool fold = (flags & 8) != 0;
   const bool index_missing = (flags & 32) != 0;
   std::size_t at = 3;
@@ -112,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
   std::vector<skeindo::fuzz::MemoryFile> files;
   if (!index_missing) files.push_back({"area.jdx", index});
   skeindo::fuzz::ServeFromMemory(files, pattern);
-  skeindo::g_os.guard_memory_faults = Unguarded;
+  skeindo::g_os.guard_memory_faults = skeindo::fuzz::Unguarded;
   skeindo::SetLinkRecordSize(link_length);
   skeindo::BuildSubjectKeyTable(fold);
   skeindo::g_settings.ReplyTrees = (flags & 128) != 0;

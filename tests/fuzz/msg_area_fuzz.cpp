@@ -17,7 +17,6 @@
 // byte 1 the index of the file concerned; the rest up to eight files split
 // at "\n@@\n", each its name up to its first "\n", then its bytes.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -28,18 +27,14 @@
 #include "linking/subject_key.h"
 #include "platform/os.h"
 #include "platform/settings.h"
+#include "tests/fuzz/link_setup.h"
 #include "tests/fuzz/memory_files.h"
 
 namespace {
 
 using skeindo::fuzz::Check;
 
-constexpr std::size_t kMemoryLimit = 32u << 20;
 constexpr char kFolder[] = "area";
-
-void* LimitedObtain(std::size_t size) {
-  return size > kMemoryLimit ? nullptr : std::malloc(size);
-}
 
 struct Folder {
   std::map<std::string, std::string> files;  // by name
@@ -148,16 +143,15 @@ bool IsLinkByte(std::size_t at) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  skeindo::g_obtain_link_block = LimitedObtain;
+  skeindo::fuzz::LimitLinkMemory();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
                                       std::size_t size) {
   if (size < 2) return 0;
-  static const int kLinkLengths[] = {15, 1, 2, 3, 4, 16, 72, 5};
   const std::uint8_t flags = input[0];
-  skeindo::SetLinkRecordSize(kLinkLengths[flags & 7]);
+  skeindo::SetLinkRecordSize(skeindo::fuzz::LinkLengthOf(flags));
   skeindo::BuildSubjectKeyTable((flags & 8) != 0);
   skeindo::g_settings.ReplyTrees = (flags & 16) != 0;
   skeindo::g_settings.Quiet = true;

@@ -20,7 +20,6 @@
 // is the index file.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "linking/subject_key.h"
 #include "platform/file_handle.h"
 #include "platform/os.h"
+#include "tests/fuzz/link_setup.h"
 #include "tests/fuzz/memory_files.h"
 #include "tests/support/area_oracle.h"
 
@@ -37,32 +37,18 @@ namespace {
 using skeindo::fuzz::Check;
 using skeindo::test::AreaOutcome;
 
-// Working memory beyond this is refused, as by a machine short of memory.
-constexpr std::size_t kMemoryLimit = 32u << 20;
-
-void* LimitedObtain(std::size_t size) {
-  return size > kMemoryLimit ? nullptr : std::malloc(size);
-}
-
-// The mapped data file is plain memory here: no fault can interrupt.
-skeindo::GuardResult Unguarded(void (*fn)(void*), void* context) {
-  fn(context);
-  return skeindo::GuardResult::kOk;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  skeindo::g_obtain_link_block = LimitedObtain;
+  skeindo::fuzz::LimitLinkMemory();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
                                       std::size_t size) {
   if (size < 4) return 0;
-  static const int kLinkLengths[] = {15, 1, 2, 3, 4, 16, 72, 5};
   const std::uint8_t flags = input[0];
-  const int link_length = kLinkLengths[flags & 7];
+  const int link_length = skeindo::fuzz::LinkLengthOf(flags);
   const bool fold = (flags & 8) != 0;
   std::size_t data_size = input[1] | (std::size_t{input[2]} << 8);
   data_size = std::min(data_size, size - 3);
@@ -83,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
   std::vector<skeindo::fuzz::MemoryFile> files;
   if (!index_missing) files.push_back({"AREA.SQI", index});
   skeindo::fuzz::ServeFromMemory(files, pattern);
-  skeindo::g_os.guard_memory_faults = Unguarded;
+  skeindo::g_os.guard_memory_faults = skeindo::fuzz::Unguarded;
   skeindo::SetLinkRecordSize(link_length);
   skeindo::BuildSubjectKeyTable(fold);
 
@@ -94,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
     return n <= capacity ||
            std::size_t{std::max(n, skeindo::kMinLinkBufferCapacity)} *
                    per_record <=
-               kMemoryLimit;
+               skeindo::fuzz::kLinkMemoryLimit;
   };
   skeindo::test::AreaPrediction want = skeindo::test::PredictLinkArea(
       original, index, static_cast<unsigned>(link_length), fold, true);

@@ -16,7 +16,6 @@
 // file; the rest is the index file.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "platform/file_handle.h"
 #include "platform/os.h"
 #include "platform/settings.h"
+#include "tests/fuzz/link_setup.h"
 #include "tests/fuzz/memory_files.h"
 #include "tests/support/area_oracle.h"
 #include "tools/tree_rule.h"
@@ -36,18 +36,8 @@ namespace {
 using skeindo::fuzz::Check;
 using skeindo::test::AreaOutcome;
 
-constexpr std::size_t kMemoryLimit = 32u << 20;
 constexpr std::size_t kLinksAt = 202;   // ReplyTo
 constexpr std::size_t kLinksEnd = 242;  // end of Replies[8]
-
-void* LimitedObtain(std::size_t size) {
-  return size > kMemoryLimit ? nullptr : std::malloc(size);
-}
-
-skeindo::GuardResult Unguarded(void (*fn)(void*), void* context) {
-  fn(context);
-  return skeindo::GuardResult::kOk;
-}
 
 std::uint32_t Le32(const std::string& bytes, std::size_t at) {
   std::uint32_t v = 0;
@@ -60,15 +50,14 @@ std::uint32_t Le32(const std::string& bytes, std::size_t at) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  skeindo::g_obtain_link_block = LimitedObtain;
+  skeindo::fuzz::LimitLinkMemory();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
                                       std::size_t size) {
   if (size < 4) return 0;
-  static const int kLinkLengths[] = {15, 1, 2, 3, 4, 16, 72, 5};
-  const int link_length = kLinkLengths[input[0] & 7];
+  const int link_length = skeindo::fuzz::LinkLengthOf(input[0]);
   const bool fold = (input[0] & 8) != 0;
   std::size_t data_size = input[1] | (std::size_t{input[2]} << 8);
   data_size = std::min(data_size, size - 3);
@@ -80,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
 
   skeindo::fuzz::ServeFromMemory({{"AREA.SQI", index}},
                                  skeindo::fuzz::ReadPattern());
-  skeindo::g_os.guard_memory_faults = Unguarded;
+  skeindo::g_os.guard_memory_faults = skeindo::fuzz::Unguarded;
   skeindo::g_settings.ReplyTrees = true;
   skeindo::SetLinkRecordSize(link_length);
   skeindo::BuildSubjectKeyTable(fold);
@@ -93,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
       std::size_t{std::max(static_cast<std::uint32_t>(want.total),
                            skeindo::kMinLinkBufferCapacity)} *
               per_record >
-          kMemoryLimit) {
+          skeindo::fuzz::kLinkMemoryLimit) {
     want.outcome = AreaOutcome::kNoMemory;
   }
 
