@@ -26,6 +26,17 @@ std::vector<SquishMessage> Distinct(int n, std::uint32_t first) {
   return messages;
 }
 
+std::vector<SquishMessage> HelloMessages() {
+  std::vector<SquishMessage> messages = Distinct(5, 10);
+  messages[0].subject = "Hello";
+  messages[1].subject = "Re: Hello";
+  messages[1].reply_to = 7;
+  messages[2].subject = "Other";
+  messages[3].subject = "Re^2: Hello";
+  messages[4].subject = "RE: other";
+  return messages;
+}
+
 void SkeindoTest::MakeArea(const std::string& name,
                            const std::vector<SquishMessage>& messages) const {
   std::string error;

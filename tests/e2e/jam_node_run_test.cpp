@@ -30,16 +30,10 @@ class JamNodeTest : public SkeindoTest {
  protected:
   JamNodeTest() {
     std::filesystem::create_directories(Path("msgb"));
-    // Hello, Re: Hello, Other, Re^2: Hello (answering the first by its
-    // REPLY), RE: other, with stale links here and there.
-    messages_ = Distinct(5, 10);
-    messages_[0].subject = "Hello";
-    messages_[1].subject = "Re: Hello";
-    messages_[1].reply_to = 7;
-    messages_[2].subject = "Other";
-    messages_[3].subject = "Re^2: Hello";
+    // Hello, Re: Hello, Other, Re^2: Hello (here also answering the first
+    // by its REPLY), RE: other, with stale links here and there.
+    messages_ = HelloMessages();
     messages_[3].reply = "2:5020/9999 0000000a";
-    messages_[4].subject = "RE: other";
     messages_[4].reply_next = 3;
 
     std::string error;

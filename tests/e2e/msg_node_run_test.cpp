@@ -25,13 +25,7 @@ class MsgNodeTest : public SkeindoTest {
   MsgNodeTest() {
     std::filesystem::create_directories(Path("msgb"));
     // Hello, Re: Hello, Other, Re^2: Hello, RE: other; a stale link.
-    messages_ = Distinct(5, 10);
-    messages_[0].subject = "Hello";
-    messages_[1].subject = "Re: Hello";
-    messages_[1].reply_to = 7;
-    messages_[2].subject = "Other";
-    messages_[3].subject = "Re^2: Hello";
-    messages_[4].subject = "RE: other";
+    messages_ = HelloMessages();
     std::string error;
     EXPECT_TRUE(WriteSquishArea(Path("msgb/sq.echo"), messages_, AreaLayout(),
                                 nullptr, &error, true))

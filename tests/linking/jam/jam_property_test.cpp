@@ -17,6 +17,7 @@
 #include "linking/subject_key.h"
 #include "platform/file_handle.h"
 #include "platform/settings.h"
+#include "tests/support/squish_messages.h"
 #include "tests/support/test_support.h"
 #include "tools/jam_format.h"
 #include "tools/jam_writer.h"
@@ -76,13 +77,8 @@ TEST_F(JamPropertyTest, SameMessagesGetTheSameThreadsInBothFormats) {
     g_settings.ReplyTrees = c.trees;
     BuildSubjectKeyTable(c.fold);
     SetLinkRecordSize(static_cast<int>(c.link_length));
-    RandomAreaOptions options;
-    options.messages = c.messages;
-    options.seed = c.messages + c.base_number;
-    options.subject_pool = c.pool;
-    options.reply_percent = 70;
-    options.bogus_percent = 30;
-    options.odd_subjects = c.odd;
+    RandomAreaOptions options = ThreadedAreaOptions(
+        c.messages, c.messages + c.base_number, c.pool, c.odd);
     options.body_max = 30;
     options.reply_trees = c.trees;
     std::vector<SquishMessage> all;

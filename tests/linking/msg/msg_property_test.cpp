@@ -19,6 +19,7 @@
 #include "linking/subject_key.h"
 #include "platform/file_handle.h"
 #include "platform/settings.h"
+#include "tests/support/squish_messages.h"
 #include "tests/support/test_support.h"
 #include "tools/jam_format.h"
 #include "tools/jam_writer.h"
@@ -79,13 +80,8 @@ TEST_F(MsgPropertyTest, SameMessagesGetTheSameThreadsInAllThreeFormats) {
     g_settings.ReplyTrees = c.trees;
     BuildSubjectKeyTable(false);
     SetLinkRecordSize(static_cast<int>(c.link_length));
-    RandomAreaOptions options;
-    options.messages = c.messages;
-    options.seed = c.messages + c.link_length;
-    options.subject_pool = c.pool;
-    options.reply_percent = 70;
-    options.bogus_percent = 30;
-    options.odd_subjects = c.odd;
+    RandomAreaOptions options = ThreadedAreaOptions(
+        c.messages, c.messages + c.link_length, c.pool, c.odd);
     options.body_max = 30;
     options.reply_trees = c.trees;
     std::vector<SquishMessage> messages;

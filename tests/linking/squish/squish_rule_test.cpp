@@ -16,6 +16,7 @@
 #include "linking/link_record.h"
 #include "linking/squish/squish_area.h"
 #include "tests/linking/squish/squish_fixture.h"
+#include "tests/support/squish_messages.h"
 #include "tools/chain_rule.h"
 #include "tools/random_area.h"
 
@@ -76,13 +77,8 @@ TEST_F(SquishRuleTest, GeneratedAreasFollowTheChainRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    RandomAreaOptions options;
-    options.messages = c.messages;
-    options.seed = c.messages + c.link_length;
-    options.subject_pool = c.pool;
-    options.reply_percent = 70;
-    options.bogus_percent = 30;
-    options.odd_subjects = c.odd;
+    RandomAreaOptions options = ThreadedAreaOptions(
+        c.messages, c.messages + c.link_length, c.pool, c.odd);
     options.distinct_keys = !c.odd;
     options.shuffle = true;
     options.gap_percent = c.gaps;
