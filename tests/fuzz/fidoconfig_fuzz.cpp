@@ -2,8 +2,8 @@
 // that may name other in-memory files, the file itself, or nothing that
 // exists. Checked: no crash or leak, every file closed, the collected areas
 // within their bounds (tag up to 99 bytes, path up to 259, a base format
-// mark of Squish or JAM), each of them noted, and the log path within its
-// 259 characters and naming skeindo.log.
+// mark of Squish, JAM or *.MSG), each of them noted, and the log path within
+// its 259 characters and naming skeindo.log.
 //
 // Input: byte 0 holds flags (bits 1-2: busy opens before each file opens;
 // bit 3: reads cut into small pieces; bit 4: each file ends in a read
@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::size_t taken_notes = 0;
   for (const skeindo::AreaNote& note : skeindo::g_area_notes) {
     if (note.kind == skeindo::AreaNoteKind::kSquish ||
-        note.kind == skeindo::AreaNoteKind::kJam) {
+        note.kind == skeindo::AreaNoteKind::kJam ||
+        note.kind == skeindo::AreaNoteKind::kMsg) {
       ++taken_notes;
     }
   }
@@ -93,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Check(tag_length <= skeindo::kMaxTagLength, "tag length");
     Check(path_length <= skeindo::kMaxPathLength, "path length");
     Check(path == tag + tag_length + 1, "path placed behind the tag");
-    Check(skeindo::AreaBaseFormat(entry) <= skeindo::kJamBase, "base format");
+    Check(skeindo::AreaBaseFormat(entry) <= skeindo::kMsgBase, "base format");
     // The four spare bytes take an extension in place.
     std::memcpy(path + path_length, ".sqd", 5);
   }
