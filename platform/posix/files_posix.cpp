@@ -53,29 +53,35 @@ int LockWholeFile(int fd, short type) {
   return code;
 }
 
-}  // namespace
-
-std::uint32_t OpenFile(const char* path, FileAccess access, OsHandle* handle) {
+// Opens a regular file without waiting (O_NONBLOCK: a FIFO in its place
+// cannot hold the run) and takes the whole-file lock of its access. Sets *fd
+// and returns 0, or the code to report with *fd closed (or never opened).
+int OpenLocked(const char* path, FileAccess access, int* fd) {
   const bool write = access == FileAccess::kReadWrite;
-  const int fd =
-      ::open(path, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return static_cast<std::uint32_t>(errno);
-  int refused = RegularFileCheck(fd);
+  *fd = ::open(path, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  if (*fd < 0) return errno;
+  int refused = RegularFileCheck(*fd);
   if (refused == 0) {
-    refused = LockWholeFile(fd, write ? F_WRLCK : F_RDLCK);
+    refused = LockWholeFile(*fd, write ? F_WRLCK : F_RDLCK);
     // A file system without locks (ENOLCK and the like) cannot keep a
     // reader from a writer anyway: a read-only open goes ahead unlocked
     // there, as it did before it took a lock; only a conflict counts.
     if (!write && refused != kErrorSharingViolation) refused = 0;
   }
+  if (refused != 0) ::close(*fd);
+  return refused;
+}
+
+}  // namespace
+
+std::uint32_t OpenFile(const char* path, FileAccess access, OsHandle* handle) {
+  int fd = -1;
+  int refused = OpenLocked(path, access, &fd);
+  if (refused != 0) return static_cast<std::uint32_t>(refused);
   // Reads of a regular file never wait anyway; the flag goes for clarity.
-  if (refused == 0) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      refused = errno;
-    }
-  }
-  if (refused != 0) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    refused = errno;
     ::close(fd);
     return static_cast<std::uint32_t>(refused);
   }
@@ -137,19 +143,9 @@ void SetWriteTimeNow(OsHandle file) {
 // fcntl lock.
 std::uint32_t OpenSmallFile(const char* path, FileAccess access,
                             OsHandle* handle) {
-  const bool write = access == FileAccess::kReadWrite;
-  const int fd =
-      ::open(path, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return static_cast<std::uint32_t>(errno);
-  int refused = RegularFileCheck(fd);
-  if (refused == 0) {
-    refused = LockWholeFile(fd, write ? F_WRLCK : F_RDLCK);
-    if (!write && refused != kErrorSharingViolation) refused = 0;
-  }
-  if (refused != 0) {
-    ::close(fd);
-    return static_cast<std::uint32_t>(refused);
-  }
+  int fd = -1;
+  const int refused = OpenLocked(path, access, &fd);
+  if (refused != 0) return static_cast<std::uint32_t>(refused);
   *handle = fd;
   return 0;
 }
