@@ -161,6 +161,25 @@ TEST_F(MsgFaultTest, AHeaderChangedBeforeWritingIsNotWritten) {
   EXPECT_EQ(ReplyTo("4.MSG"), 2);
 }
 
+TEST_F(MsgFaultTest, AHeaderChangedBeforeWritingIsNotWrittenInATree) {
+  // With -m the header hashes lie beside the tree's memory: the check holds
+  // there too. 3.MSG answers 2.MSG; 4.MSG, a new topic, stays a root.
+  g_settings.ReplyTrees = true;
+  const std::string changed = MsgFile("Something else", 0, 0);
+  g_faults.name = "3.MSG";
+  g_faults.access = FileAccess::kReadWrite;
+  g_faults.change_to = changed;
+  ASSERT_TRUE(Link());
+  EXPECT_EQ(OsFixture::console(),
+            "\rMessage " + Path("3.MSG") +
+                " left out: changed while the area was linked\n");
+  EXPECT_EQ(changed_, 1u);
+  EXPECT_EQ(Get("3.MSG"), changed);
+  EXPECT_EQ(NextReply("2.MSG"), 3);
+  EXPECT_EQ(ReplyTo("4.MSG"), 0);
+  EXPECT_EQ(NextReply("4.MSG"), 0);
+}
+
 TEST_F(MsgFaultTest, FailingCallsAreReported) {
   struct Case {
     const char* label;
