@@ -23,8 +23,10 @@ constexpr ExtensionPair kSquishDataExtension = {".SQD", ".sqd"};
 constexpr ExtensionPair kSquishIndexExtension = {".SQI", ".sqi"};
 constexpr ExtensionPair kJamHeaderExtension = {".JHR", ".jhr"};
 constexpr ExtensionPair kJamIndexExtension = {".JDX", ".jdx"};
-// A *.MSG area is its folder: the base path names it as it stands.
+// A *.MSG area is its folder: the base path names it as it stands; its
+// messages are the files N.MSG in it.
 constexpr ExtensionPair kMsgFolderExtension = {"", ""};
+constexpr ExtensionPair kMsgFileExtension = {".MSG", ".msg"};
 
 enum class NameCase : std::uint8_t { kUpper, kLower };
 

@@ -35,8 +35,7 @@ void ReportLeftOutNames(MsgPaths* paths, const MsgListing& listing) {
 MsgLinks ChainLinks(void* context, std::uint32_t i) {
   const MsgPass& pass = *static_cast<const MsgPass*>(context);
   const std::uint8_t* record = pass.records + std::size_t{i} * LinkRecordSize;
-  return {RecNewReplyTo(record), RecNewFirstReply(record),
-          RecordHeaderHash(pass, i)};
+  return {RecNewReplyTo(record), RecNewFirstReply(record)};
 }
 
 }  // namespace

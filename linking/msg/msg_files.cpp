@@ -14,9 +14,9 @@ namespace {
 // A folder on the way gone is a file gone too (Windows says 3 then).
 constexpr std::uint32_t kErrorPathNotFound = 3;
 
-bool Gone(std::uint32_t code, std::uint32_t folder_gone) {
+bool Gone(std::uint32_t code) {
   return code == kErrorFileNotFound ||
-         (!NamesHaveCase() && code == folder_gone);
+         (!NamesHaveCase() && code == kErrorPathNotFound);
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ MsgFileRead ReadMsgFile(const char* path, std::uint8_t* buffer,
   const std::uint32_t code =
       OpenSmallWithRetry(path, FileAccess::kRead, &file);
   if (code != 0) {
-    if (Gone(code, kErrorPathNotFound)) return MsgFileRead::kGone;
+    if (Gone(code)) return MsgFileRead::kGone;
     Report(1, "! Cannot open file %s (%u)\n", path, code);
     return MsgFileRead::kFailed;
   }
@@ -53,7 +53,7 @@ MsgFileWrite WriteMsgLinks(const char* path, std::uint64_t header_hash,
   const std::uint32_t code =
       OpenSmallWithRetry(path, FileAccess::kReadWrite, &file);
   if (code != 0) {
-    if (Gone(code, kErrorPathNotFound)) return MsgFileWrite::kGone;
+    if (Gone(code)) return MsgFileWrite::kGone;
     Report(1, "! Cannot open file %s (%u)\n", path, code);
     return MsgFileWrite::kOpenFailed;
   }

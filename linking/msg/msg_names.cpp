@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "linking/msg/msg_fields.h"
+#include "platform/base_file_names.h"
 #include "platform/compare_no_case.h"
 #include "platform/os.h"
 
@@ -41,10 +42,11 @@ MsgName ParseMsgFileName(const char* name, std::uint32_t* number,
   if (length < kExtensionLength) return MsgName::kOther;
   const std::size_t stem = length - kExtensionLength;
   const char* extension = name + stem;
-  if (std::strcmp(extension, ".msg") == 0) {
+  if (std::strcmp(extension, kMsgFileExtension.lower) == 0) {
     *lower = true;
-  } else if (std::strcmp(extension, ".MSG") == 0 ||
-             (!NamesHaveCase() && CompareNoCase(extension, ".msg") == 0)) {
+  } else if (std::strcmp(extension, kMsgFileExtension.upper) == 0 ||
+             (!NamesHaveCase() &&
+              CompareNoCase(extension, kMsgFileExtension.lower) == 0)) {
     *lower = false;
   } else {
     return MsgName::kOther;
@@ -90,7 +92,9 @@ const char* MsgPath(MsgPaths* paths, std::uint32_t number, bool lower) {
     number /= 10;
   } while (number != 0 && count < kMaxDigits);
   for (std::size_t i = 0; i < count; ++i) name[i] = digits[count - 1 - i];
-  std::memcpy(name + count, lower ? ".msg" : ".MSG", kExtensionLength + 1);
+  std::memcpy(name + count,
+              lower ? kMsgFileExtension.lower : kMsgFileExtension.upper,
+              kExtensionLength + 1);
   return paths->path.data();
 }
 

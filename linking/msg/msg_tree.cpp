@@ -15,16 +15,10 @@ static_assert(sizeof(MsgKludgeRecord) == kTreeKludgeRecordSize,
               "kludge record size");
 using Layout = TreeLayout<MsgKludgeRecord>;
 
-struct TreeContext {
-  Layout l;
-  const MsgPass* pass;
-};
-
 MsgLinks TreeLinks(void* context, std::uint32_t i) {
-  const auto* c = static_cast<const TreeContext*>(context);
-  const std::uint32_t p = c->l.position[i];
-  return {NumberAt(c->l, c->l.parent[p]), NumberAt(c->l, c->l.first_child[p]),
-          RecordHeaderHash(*c->pass, i)};
+  const Layout& l = *static_cast<const Layout*>(context);
+  const std::uint32_t p = l.position[i];
+  return {NumberAt(l, l.parent[p]), NumberAt(l, l.first_child[p])};
 }
 
 // The header hashes lie after the tree layout, 8-aligned: the block has
@@ -39,8 +33,7 @@ std::uint8_t* HeaderHashes(const Layout& l, std::uint32_t capacity) {
 
 MsgTreeOutcome LinkMsgTree(MsgPass* pass, std::uint8_t* block,
                            std::uint32_t capacity, std::uint32_t* changed) {
-  TreeContext c = {LayOutTree<MsgKludgeRecord>(block, capacity), pass};
-  const Layout& l = c.l;
+  Layout l = LayOutTree<MsgKludgeRecord>(block, capacity);
   pass->entries = l.entries;
   pass->records = l.records;
   pass->kludges = l.kludges;
@@ -55,7 +48,7 @@ MsgTreeOutcome LinkMsgTree(MsgPass* pass, std::uint8_t* block,
   PrepareNumberOrder(l, n);
   FillByPosition(l, n);
   if (!BuildTreeGuarded(l, n)) return MsgTreeOutcome::kFault;
-  if (!WriteMsgArea(pass, TreeLinks, &c, changed)) {
+  if (!WriteMsgArea(pass, TreeLinks, &l, changed)) {
     return MsgTreeOutcome::kWriteFailed;
   }
   return MsgTreeOutcome::kLinked;

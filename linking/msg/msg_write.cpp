@@ -28,7 +28,7 @@ bool WriteMsgArea(MsgPass* pass, MsgLinks (*links)(void*, std::uint32_t),
     const std::uint32_t position = RecPosition(record);
     const char* path = MsgPath(pass->paths, PositionNumber(position),
                                PositionLower(position));
-    switch (WriteMsgLinks(path, l.header_hash,
+    switch (WriteMsgLinks(path, RecordHeaderHash(*pass, i),
                           static_cast<std::uint16_t>(l.reply_to),
                           static_cast<std::uint16_t>(l.next_reply))) {
       case MsgFileWrite::kWritten:

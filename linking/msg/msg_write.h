@@ -10,15 +10,14 @@
 
 namespace skeindo {
 
-// The links of record i, and its header hash.
+// The new links of record i.
 struct MsgLinks {
   std::uint32_t reply_to;
   std::uint32_t next_reply;
-  std::uint64_t header_hash;
 };
 
 // Writes (in a dry run only counts) every record whose links differ;
-// links(context, i) gives record i's. False when a file could not be opened
+// links(context, i) gives record i's, the pass its header hash. False when a file could not be opened
 // or written (reported); *changed counts the messages written so far.
 bool WriteMsgArea(MsgPass* pass, MsgLinks (*links)(void*, std::uint32_t),
                   void* context, std::uint32_t* changed);
