@@ -50,26 +50,41 @@ std::uint64_t HashEntry(std::uint64_t hash, std::uint32_t position) {
   return (hash >> 32 << 32) | position;
 }
 
-// Sorts entries by the high half of the hash, then, within each run of equal
-// high halves (as a rule one entry), by the whole hash and position.
-void SortByHash(std::uint64_t* entries, std::uint32_t count,
-                const std::uint64_t* hash, std::uint64_t* temp) {
-  // Filled in position order, so equal high halves stay in position order.
+// Sorts entries (hash << 32 | position), filled in ascending position, by
+// their high half, then each run of equal high halves (as a rule one entry)
+// by key_of(position) and position. The radix sort keeps a run in position
+// order, so only a run whose keys differ is sorted again.
+template <typename KeyOf>
+void SortByHighThenKey(std::uint64_t* entries, std::uint32_t count,
+                       std::uint64_t* temp, KeyOf key_of) {
   SortByHigh32(entries, count, temp);
   std::uint32_t begin = 0;
   while (begin < count) {
     std::uint32_t end = begin + 1;
-    while (end < count && entries[end] >> 32 == entries[begin] >> 32) ++end;
-    if (end - begin > 1) {
+    bool mixed = false;
+    const auto first = key_of(PositionOf(entries[begin]));
+    while (end < count && entries[end] >> 32 == entries[begin] >> 32) {
+      if (!(key_of(PositionOf(entries[end])) == first)) mixed = true;
+      ++end;
+    }
+    if (mixed) {
       std::sort(entries + begin, entries + end,
-                [hash](std::uint64_t a, std::uint64_t b) {
-                  const std::uint64_t ha = hash[PositionOf(a)];
-                  const std::uint64_t hb = hash[PositionOf(b)];
-                  return ha != hb ? ha < hb : PositionOf(a) < PositionOf(b);
+                [&key_of](std::uint64_t a, std::uint64_t b) {
+                  const auto ka = key_of(PositionOf(a));
+                  const auto kb = key_of(PositionOf(b));
+                  if (!(ka == kb)) return ka < kb;
+                  return PositionOf(a) < PositionOf(b);
                 });
     }
     begin = end;
   }
+}
+
+// Sorts entries by the whole hash and position.
+void SortByHash(std::uint64_t* entries, std::uint32_t count,
+                const std::uint64_t* hash, std::uint64_t* temp) {
+  SortByHighThenKey(entries, count, temp,
+                    [hash](std::uint32_t position) { return hash[position]; });
 }
 
 // Step 1: every REPLY against the MSGIDs, both sorted by hash.
@@ -179,35 +194,6 @@ struct Group {
   }
 };
 
-// Sorts entries (hash << 32 | position), filled in ascending position, by
-// hash, group and position. Runs of one hash hold one group unless hashes
-// collide; only such runs are sorted again.
-template <typename GroupOf>
-void SortGroupEntries(std::uint64_t* entries, std::uint32_t count,
-                      std::uint64_t* temp, GroupOf group_of) {
-  SortByHigh32(entries, count, temp);
-  std::uint32_t begin = 0;
-  while (begin < count) {
-    std::uint32_t end = begin + 1;
-    bool mixed = false;
-    const Group first = group_of(PositionOf(entries[begin]));
-    while (end < count && High(entries[end]) == High(entries[begin])) {
-      if (!(group_of(PositionOf(entries[end])) == first)) mixed = true;
-      ++end;
-    }
-    if (mixed) {
-      std::sort(entries + begin, entries + end,
-                [&group_of](std::uint64_t a, std::uint64_t b) {
-                  const Group ga = group_of(PositionOf(a));
-                  const Group gb = group_of(PositionOf(b));
-                  if (!(ga == gb)) return ga < gb;
-                  return PositionOf(a) < PositionOf(b);
-                });
-    }
-    begin = end;
-  }
-}
-
 struct Fallback {
   const ReplyTreeInput& in;
   const Work& w;
@@ -247,8 +233,8 @@ void AuthorGroups(const Fallback& f) {
   auto query_group = [&](std::uint32_t x) {
     return Group{chain[x], in.to_name[x], 0};
   };
-  SortGroupEntries(members, count, temp, member_group);
-  SortGroupEntries(queries, asking, temp, query_group);
+  SortByHighThenKey(members, count, temp, member_group);
+  SortByHighThenKey(queries, asking, temp, query_group);
 
   for (std::uint32_t k = 0; k < count; ++k) {
     const std::uint32_t x = PositionOf(members[k]);
@@ -300,7 +286,7 @@ void PairGroups(const Fallback& f) {
     const Group g = group_of(x);
     members[count++] = (std::uint64_t{MixGroup(g.chain, g.a, g.b)} << 32) | x;
   }
-  SortGroupEntries(members, count, temp, group_of);
+  SortByHighThenKey(members, count, temp, group_of);
   std::uint32_t last[2] = {kNoMessage, kNoMessage};
   for (std::uint32_t k = 0; k < count; ++k) {
     const std::uint32_t x = PositionOf(members[k]);
