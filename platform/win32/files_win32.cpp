@@ -15,16 +15,14 @@ HANDLE ToHandle(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
 OsHandle FromHandle(HANDLE handle) { return reinterpret_cast<OsHandle>(handle); }
 
-}  // namespace
-
-std::uint32_t OpenExisting(const char* path, FileAccess access,
+// Opens an existing disk file, others may read it while it is open.
+std::uint32_t OpenDiskFile(const char* path, FileAccess access, DWORD flags,
                            OsHandle* handle) {
   const DWORD wanted = access == FileAccess::kReadWrite
                            ? GENERIC_READ | GENERIC_WRITE
                            : GENERIC_READ;
   const HANDLE file = CreateFileA(path, wanted, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                                  nullptr);
+                                  OPEN_EXISTING, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return GetLastError();
   // A folder is refused by CreateFileA itself (5). Devices such as NUL, CON
   // or a serial port, and pipes, open like files but would be read for ever
@@ -35,6 +33,20 @@ std::uint32_t OpenExisting(const char* path, FileAccess access,
   }
   *handle = FromHandle(file);
   return 0;
+}
+
+}  // namespace
+
+std::uint32_t OpenExisting(const char* path, FileAccess access,
+                           OsHandle* handle) {
+  return OpenDiskFile(path, access, FILE_FLAG_SEQUENTIAL_SCAN, handle);
+}
+
+// The small files of a *.MSG folder: the same open, without the read-ahead
+// hint (one read of a few hundred bytes each).
+std::uint32_t OpenSmallFile(const char* path, FileAccess access,
+                            OsHandle* handle) {
+  return OpenDiskFile(path, access, FILE_ATTRIBUTE_NORMAL, handle);
 }
 
 bool ReadBytes(OsHandle file, void* buffer, std::uint32_t size,

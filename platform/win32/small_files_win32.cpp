@@ -1,7 +1,7 @@
-// The small-file calls of *.MSG folders over the wide-character Win32 file
-// API: FindFirstFileW / FindNextFileW for the listing, CreateFileW with the
-// sharing of the other opens, ReadFile / WriteFile at an offset, and
-// GetFileTime / SetFileTime for the last-write time.
+// The calls of *.MSG folders over the Win32 file API: FindFirstFileW /
+// FindNextFileW for the listing, ReadFile / WriteFile at an offset, and
+// GetFileTime / SetFileTime for the last-write time (the open is in
+// files_win32.cpp, beside the other opens).
 //
 // Paths arrive, and names leave, in the ANSI code page, as every other path
 // of the program (the A functions use the same conversion).
@@ -75,25 +75,6 @@ std::uint32_t ListFolder(const char* path,
   if (last != ERROR_NO_MORE_FILES) code = last;
   FindClose(search);
   return code;
-}
-
-std::uint32_t OpenSmallFile(const char* path, FileAccess access,
-                            OsHandle* handle) {
-  std::wstring wide;
-  if (!Wide(path, &wide)) return ERROR_INVALID_NAME;
-  const DWORD wanted = access == FileAccess::kReadWrite
-                           ? GENERIC_READ | GENERIC_WRITE
-                           : GENERIC_READ;
-  const HANDLE file =
-      CreateFileW(wide.c_str(), wanted, FILE_SHARE_READ, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return GetLastError();
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
-    return ERROR_INVALID_FUNCTION;
-  }
-  *handle = reinterpret_cast<OsHandle>(file);
-  return 0;
 }
 
 bool ReadAt(OsHandle file, std::uint64_t offset, void* buffer,
