@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "config/fidoconfig_pattern.h"
 #include "platform/compare_no_case.h"
 #include "platform/os.h"
 
@@ -18,12 +19,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
          c == '\f';
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
 }  // namespace
@@ -143,31 +138,6 @@ std::string ExpandVariables(const std::string& line,
   }
   out.append(line, at, std::string::npos);
   return out;
-}
-
-bool MatchWildcard(const char* pattern, const char* text) {
-  // Greedy match with one point to come back to: the last '*' seen and the
-  // text position it was tried at.
-  const char* star = nullptr;
-  const char* resume = nullptr;
-  while (*text != '\0') {
-    if (*pattern == '*') {
-      star = pattern++;
-      resume = text;
-    } else if (*pattern != '\0' &&
-               (*pattern == '?' || (*pattern == '#' && IsDigit(*text)) ||
-                Lower(*pattern) == Lower(*text))) {
-      ++pattern;
-      ++text;
-    } else if (star != nullptr) {
-      pattern = star + 1;
-      text = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (*pattern == '*') ++pattern;
-  return *pattern == '\0';
 }
 
 bool EvaluateCondition(const std::string& condition) {

@@ -1,6 +1,6 @@
 // The line syntax of the husky configuration (fidoconfig), as pure functions
-// over text: comments, continuation lines, words, [VAR] expansion, wildcard
-// patterns and the conditions of "if" lines.
+// over text: comments, continuation lines, words, [VAR] expansion and the
+// conditions of "if" lines (the patterns are in fidoconfig_pattern.h).
 //
 // Comments: a line whose first non-blank character is the comment character
 // is a comment; elsewhere the comment character starts a comment only with a
@@ -68,19 +68,16 @@ class FidoVariables {
 std::string ExpandVariables(const std::string& line,
                             const FidoVariables& variables);
 
-// Whether text matches pattern, ASCII letters without regard to case: '*'
-// stands for any run of characters, '?' for any one character, '#' for one
-// digit.
-bool MatchWildcard(const char* pattern, const char* text);
-
 // The condition of an "if" or "elseif" line, after expansion: an optional
 // "not", then two operands around "==" (equal), "!=" (not equal), "=~" or
-// "!~", compared without regard to ASCII case. "=~" is true when the left
-// operand does NOT match the pattern on its right and "!~" when it does: the
-// reverse of what the operators suggest, but what the tosser's configuration
-// library has done for many years, and the tosser is what fills the bases.
-// Blanks around the operands do not count; an operator inside double quotes is
-// no operator. A condition without an operator is true (false after "not").
+// "!~". "==" and "!=" compare without regard to ASCII case; "=~" and "!~"
+// match the left operand against the pattern on the right (MatchWildcard).
+// "=~" is true when the left operand does NOT match the pattern and "!~"
+// when it does: the reverse of what the operators suggest, but what the
+// tosser's configuration library has done for many years, and the tosser is
+// what fills the bases. Blanks around the operands do not count; an operator
+// inside double quotes is no operator. A condition without an operator is true
+// (false after "not").
 bool EvaluateCondition(const std::string& condition);
 
 }  // namespace skeindo

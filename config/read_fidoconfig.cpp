@@ -7,6 +7,7 @@
 #include "config/area_notes.h"
 #include "config/area_table.h"
 #include "config/fidoconfig_area.h"
+#include "config/fidoconfig_pattern.h"
 #include "config/fidoconfig_text.h"
 #include "config/include_chain.h"
 #include "config/line_reader.h"

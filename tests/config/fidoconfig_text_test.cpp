@@ -77,25 +77,7 @@ TEST(FidoConfigTextTest, Variables) {
   EXPECT_EQ(os_name, HuskyOsName());
 }
 
-TEST(FidoConfigTextTest, WildcardsAndConditions) {
-  struct Match {
-    const char* pattern;
-    const char* text;
-    bool matches;
-  } matches[] = {
-      {"*", "", true},           {"", "", true},
-      {"", "a", false},          {"a*", "ABC", true},
-      {"*c", "abc", true},       {"a?c", "abc", true},
-      {"a?c", "ac", false},      {"*.*.*", "ru.fido", false},
-      {"*b*b*", "abxax", false}, {"*b*b*", "abxbxb", true},
-      {"ru.*", "RU.FIDO", true}, {"r?.*", "su.x", false},
-      {"n.#", "n.5", true},      {"n.#", "n.a", false},
-      {"n.#", "n.55", false},    {"*#", "v2", true},
-  };
-  for (const Match& m : matches) {
-    EXPECT_EQ(MatchWildcard(m.pattern, m.text), m.matches)
-        << m.pattern << " " << m.text;
-  }
+TEST(FidoConfigTextTest, Conditions) {
   struct Condition {
     const char* text;
     bool value;
@@ -112,6 +94,11 @@ TEST(FidoConfigTextTest, WildcardsAndConditions) {
       {"su.fido !~ ru.*", false},
       {"ru.fido !~ RU.*", true},
       {"not ru.fido =~ ru.*", true},
+      // Sets and escapes take the case as written; plain letters do not.
+      {"UNIX =~ [A-Z]NIX", false},
+      {"unix =~ [A-Z]nix", true},
+      {"ru.fido !~ RU\\.*", true},
+      {"RU.FIDO !~ r\\u.*", false},
       {"\"a==b\"==x", false},
       {"\"a==b\"==\"a==b\"", true},
       {"no operator", true},

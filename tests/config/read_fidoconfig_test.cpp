@@ -273,6 +273,18 @@ TEST_F(ReadFidoConfigTest, ReadAsTheTossersLibraryReadsIt) {
        "EchoArea \"q.x\" /m/qx\nEchoArea q.y /m/qy\n",
        "ru.x jam /m/ru; su.x jam /m/su; n.5 jam /m/n5; n.55 squish /m/n55; "
        "n.a squish /m/na; q.x squish /m/qx; q.y jam /m/qy"},
+      {"sets and escapes, written with [[] for the bracket, in groups and "
+       "if tests; they take the case as written",
+       "AreaGroup S [[]a-c]*,[[]!0-9]x.*\nAreaGroupDefaults S -b Jam\n"
+       "AreaGroup E ru\\.*\nAreaGroupDefaults E -b Msg\n"
+       "EchoArea a.x /m/ax\nEchoArea B.y /m/By\nEchoArea xx.y /m/xxy\n"
+       "EchoArea 0x.y /m/0xy\nEchoArea RU.fido /m/ru\n"
+       "EchoArea ruXfido /m/rux\n"
+       "if UNIX =~ [[]A-Z]NIX\nEchoArea U1 /m/u1\nendif\n"
+       "if unix !~ [[]A-Z]nix\nEchoArea U2 /m/u2\nendif\n"
+       "if RU.X !~ ru\\.*\nEchoArea U3 /m/u3\nendif\n",
+       "a.x jam /m/ax; B.y squish /m/By; xx.y jam /m/xxy; 0x.y squish /m/0xy; "
+       "RU.fido msg /m/ru; ruXfido squish /m/rux; U3 squish /m/u3"},
       {"passthrough anywhere on a defaults line; -d and -g take any word",
        "EchoAreaDefaults -b Squish passthrough\nEchoArea P /m/p\n"
        "EchoAreaDefaults -b Squish -d -nolink\nEchoArea D /m/d\n"
