@@ -1,6 +1,7 @@
 #include "tools/reply_text.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace skeindo {
@@ -130,7 +131,7 @@ void AppendOwnLines(TextRandom& random, std::size_t length, bool russian,
   std::size_t line_start = text->size();
   std::uint32_t left_in_sentence = 0;
   while (text->size() - start < length || text->size() != line_start) {
-    std::string word;
+    const char* word = nullptr;
     if (russian && random.Percent(25)) {
       word = Pick(random, kRussian);
     } else if (random.Percent(35)) {
@@ -138,19 +139,20 @@ void AppendOwnLines(TextRandom& random, std::size_t length, bool russian,
     } else {
       word = Pick(random, kMeaning);
     }
-    if (left_in_sentence == 0) {
-      left_in_sentence = 4 + random.Below(11);
-      if (word[0] >= 'a' && word[0] <= 'z') word[0] = word[0] - 'a' + 'A';
-    }
+    const std::size_t size = std::strlen(word);
+    const bool capital = left_in_sentence == 0;
+    if (capital) left_in_sentence = 4 + random.Below(11);
+    const char* end = nullptr;
     if (--left_in_sentence == 0) {
-      const std::uint32_t end = random.Below(10);
-      word += end < 7 ? "." : end < 9 ? "?" : "!";
+      const std::uint32_t kind = random.Below(10);
+      end = kind < 7 ? "." : kind < 9 ? "?" : "!";
     }
-    const bool line_full = text->size() - line_start + word.size() + 1 > 70;
+    const bool line_full =
+        text->size() - line_start + size + (end ? 1 : 0) + 1 > 70;
     if (line_full) {
       *text += '\r';
       line_start = text->size();
-      if (left_in_sentence == 0 && random.Percent(20)) {
+      if (capital && random.Percent(20)) {
         *text += '\r';
         line_start = text->size();
       }
@@ -158,7 +160,12 @@ void AppendOwnLines(TextRandom& random, std::size_t length, bool russian,
     } else if (text->size() != line_start) {
       *text += ' ';
     }
-    *text += word;
+    const std::size_t at = text->size();
+    text->append(word, size);
+    if (capital && word[0] >= 'a' && word[0] <= 'z') {
+      (*text)[at] = static_cast<char>(word[0] - 'a' + 'A');
+    }
+    if (end != nullptr) *text += end;
   }
   if (text->size() != line_start) *text += '\r';
 }
