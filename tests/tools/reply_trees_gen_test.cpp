@@ -228,7 +228,7 @@ TEST(ReplyTreesGenTest, ScoreCountsEachOutcome) {
   EXPECT_FALSE(ScoreReplyTrees(area, recorded, &score, &error));
 }
 
-TEST(ReplyTreesGenTest, SqscoreReadsEveryFormat) {
+TEST(ReplyTreesGenTest, SqscoreReadsEveryFormatAndOptionsAreChecked) {
   // Without bogus links nothing is linked yet: every reply is a root.
   for (const char* format : {"squish", "jam", "msg"}) {
     SCOPED_TRACE(format);
@@ -253,9 +253,21 @@ TEST(ReplyTreesGenTest, SqscoreReadsEveryFormat) {
     EXPECT_EQ(fields[11], "0");           // no new topic hung
   }
   ScopedTempDir dir;
-  const ProgramResult r =
-      RunProgram(ProgramPath("sqscore"), {"m.txt"}, dir.path());
-  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(RunProgram(ProgramPath("sqscore"), {"m.txt"}, dir.path()).exit_code,
+            2);
+  const struct {
+    std::vector<std::string> args;
+    const char* why;
+  } usage[] = {
+      {{"-R", "5", "A"}, "sqgen: -R needs --trees\n"},
+      {{"--trees", "--no-reply=101", "A"}, "sqgen: bad no-reply share\n"},
+  };
+  for (const auto& c : usage) {
+    SCOPED_TRACE(c.why);
+    const ProgramResult r = RunProgram(ProgramPath("sqgen"), c.args, dir.path());
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.output.substr(0, r.output.find('\n') + 1), c.why);
+  }
 }
 
 }  // namespace
