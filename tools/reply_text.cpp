@@ -386,14 +386,17 @@ std::string EchomailText(const TextRequest& request, TextParts* parts) {
     where.own_end = text.size();
   } else {
     const QuotedMessage& q = *request.quoted;
-    // Now and then a few own lines come first, pushing the quote header
-    // further down than an editor puts it.
-    if (random.Percent(5)) {
-      AppendOwnLines(random, 150 + random.Below(200), russian, &text);
+    // Now and then a few own lines come before the quotes: after the quote
+    // header, which then stands far above the first quote line, or before
+    // it.
+    const std::uint32_t lead_in = random.Below(40);
+    const std::string header = QuoteHeader(random, q, request.other_thread);
+    if (lead_in == 0 && !header.empty()) text += header + "\r";
+    if (lead_in < 2) {
+      AppendOwnLines(random, 400 + random.Below(200), russian, &text);
       text += '\r';
     }
-    const std::string header = QuoteHeader(random, q, request.other_thread);
-    if (!header.empty()) text += header + "\r";
+    if (lead_in != 0 && !header.empty()) text += header + "\r";
     const QuoteStyle style = PickStyle(random, q.writer);
     where.quote_begin = text.size();
     AppendQuoteBlock(random, style, q, &text);
