@@ -37,7 +37,7 @@ if [ "${1:-}" = micro ]; then
     { tail -n 40 "$build/build.log"; exit 1; }
   exec "$build/bin/micro_bench" "$@"
 fi
-cmake --build "$build" -j2 --target skeindo sqgen sqdump linkfloor checklinks \
+cmake --build "$build" -j2 --target skeindo sqgen sqdump sqscore linkfloor checklinks \
   >>"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log"; exit 1; }
 # The output is also kept in build/bench/last-run.txt.
 python3 "$top/bench/run_bench.py" --bin "$build/bin" --work "$build/areas" \

@@ -24,6 +24,11 @@ against the same areas in a Squish-style configuration; no area is linked.
 With --trees it compares skeindo -m (reply trees) with skeindo linking by
 subject instead, on areas whose messages carry MSGID/REPLY trees (sqgen
 --trees), and checks the 10,000-message area against the tree rule.
+
+With --score=SIZES it measures instead how many true parents skeindo -m
+finds when no reply carries a REPLY kludge (sqgen --trees --no-reply=100),
+by sqscore against the manifest sqgen wrote, in a Squish, a JAM and (up to
+60,000 messages) a *.MSG area of the same messages.
 """
 
 import argparse
@@ -54,8 +59,9 @@ class Programs:
         self.floor = os.path.join(bin_dir, "linkfloor")
         self.check = os.path.join(bin_dir, "checklinks")
         self.sqdump = os.path.join(bin_dir, "sqdump")
+        self.sqscore = os.path.join(bin_dir, "sqscore")
         for path in (self.skeindo, self.sqgen, self.floor, self.check,
-                     self.sqdump):
+                     self.sqdump, self.sqscore):
             if not os.access(path, os.X_OK):
                 sys.exit("missing program: " + path)
 
@@ -78,7 +84,8 @@ def run_timed(argv, cwd=None):
 JAM_EXTENSIONS = (".JHR", ".JDT", ".JDX", ".JLR")
 
 
-def generate(programs, base, messages, seed, fmt="squish", trees=False):
+def generate(programs, base, messages, seed, fmt="squish", trees=False,
+             extra=()):
     """Writes base.SQD/.SQI (or, fmt "jam", the JAM files; fmt "msg", the
     folder base of a *.MSG area with a high-water mark) with sqgen unless an
     identical one exists. One seed gives the same messages in all."""
@@ -91,6 +98,7 @@ def generate(programs, base, messages, seed, fmt="squish", trees=False):
         argv += ["--format=msg", "--high-water"]
     if trees:
         argv.append("--trees")
+    argv += list(extra)
     argv.append(base)
     stamp = base + ".cmd"
     wanted = " ".join(argv[1:-1])  # the options, not where the area lies
@@ -236,6 +244,65 @@ def bench_area(programs, work, n, runs, check):
         "all_skeindo": sk_times,
         "all_floor": fl_times,
     }
+
+
+SCORE_FIELDS = ("messages", "replies", "found", "rooted", "wrong",
+                "without_reply", "without_found", "without_rooted",
+                "without_wrong", "new_topics", "hung", "elsewhere",
+                "elsewhere_hung")
+
+
+def score_trees(programs, work, n):
+    """skeindo -m on areas of n messages whose replies carry no REPLY, in
+    each format: the true parents found, by sqscore. Returns one row per
+    format."""
+    seed = n % 1000 + 7
+    rows = []
+    for fmt in ("squish", "jam", "msg"):
+        if fmt == "msg" and n > 60000:
+            continue  # *.MSG numbers stop at 65535
+        source = os.path.join(work, "score%s%d" % (fmt, n), "AREA")
+        manifest = os.path.join(work, "score%d.manifest" % n)
+        os.makedirs(os.path.dirname(source), exist_ok=True)
+        generate(programs, source, n, seed, fmt, trees=True,
+                 extra=("--no-reply=100", "--write-manifest=" + manifest))
+        run_dir = os.path.join(work, "score-run")
+        os.makedirs(run_dir, exist_ok=True)
+        copy = os.path.join(run_dir, fmt.upper())
+        config = os.path.join(run_dir, fmt + ".cfg")
+        backend = {"squish": "Squish", "jam": "Jam", "msg": "Msg"}[fmt]
+        with open(config, "w") as f:
+            f.write("EchoArea SCORE %s -b %s\n" % (copy, backend))
+        copy_area(source, copy, fmt)
+        _, _, status, _ = run_timed([programs.skeindo, "-q", "-m",
+                                     "--fidoconfig=" + config])
+        if status not in (0, 1):
+            sys.exit("skeindo -m exit status %d on the %s area"
+                     % (status, fmt))
+        result = subprocess.run([programs.sqscore, "-T", manifest, copy],
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            sys.exit("sqscore: " + result.stderr.strip())
+        values = [int(v) for v in result.stdout.split("\t")[1:]]
+        row = dict(zip(SCORE_FIELDS, values))
+        row.update({"n": n, "format": fmt})
+        rows.append(row)
+        remove_area(copy, fmt)
+    return rows
+
+
+def report_scores(rows):
+    log("")
+    log("| format | n | replies | parent found | made roots | wrong parent "
+        "| new topics | hung | replies to messages not in the area | given "
+        "a parent |")
+    log("|---|---|---|---|---|---|---|---|---|---|")
+    for r in rows:
+        log("| %s | %d | %d | %d (%.1f %%) | %d | %d | %d | %d | %d | %d |" % (
+            r["format"], r["n"], r["replies"], r["found"],
+            100.0 * r["found"] / max(1, r["replies"]), r["rooted"],
+            r["wrong"], r["new_topics"], r["hung"], r["elsewhere"],
+            r["elsewhere_hung"]))
 
 
 def bench_trees(programs, work, n, runs, check):
@@ -716,6 +783,9 @@ def main():
                         help="linking modes of the *.MSG comparison")
     parser.add_argument("--trees", action="store_true",
                         help="compare -m with subject linking instead")
+    parser.add_argument("--score", default="",
+                        help="sizes at which to measure the true parents "
+                             "-m finds without REPLY, instead of timing")
     args = parser.parse_args()
 
     programs = Programs(args.bin)
@@ -730,6 +800,13 @@ def main():
 
     log("machine: " + machine())
     log("load average at start: %.2f %.2f %.2f" % os.getloadavg())
+    if args.score:
+        rows = []
+        for n in (int(x) for x in args.score.split(",") if x):
+            log("true parents found by -m without REPLY, %d messages" % n)
+            rows += score_trees(programs, args.work, n)
+        report_scores(rows)
+        return
     if args.trees:
         rows = []
         for n in sizes:
