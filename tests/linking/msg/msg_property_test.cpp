@@ -128,24 +128,69 @@ TEST_F(MsgPropertyTest, SameMessagesGetTheSameThreadsInAllThreeFormats) {
     WriteFileBytes(squish_index, squish.index);
     WriteFileBytes(jam_index, jam.index);
 
-    std::uint32_t changed = 0, total = 0;
+    const std::string squish_before = squish.data;
+    const std::string jam_before = jam.header;
+    std::vector<std::string> msg_before;
+    for (std::uint32_t number : numbers) {
+      msg_before.push_back(
+          ReadFileBytes(dotmsg::FilePath(folder, number, c.lower)));
+    }
+
+    // changed and total of each format's run: Squish, JAM, *.MSG.
+    std::uint32_t changed[3] = {}, total[3] = {};
     {
       FileHandle index;
       ASSERT_TRUE(LinkSquishArea(
           "AREA", reinterpret_cast<std::uint8_t*>(&squish.data[0]),
-          squish.data.size(), squish_index.c_str(), &index, &changed, &total));
+          squish.data.size(), squish_index.c_str(), &index, &changed[0],
+          &total[0]));
     }
     {
       FileHandle index;
       ASSERT_TRUE(LinkJamArea("AREA",
                               reinterpret_cast<std::uint8_t*>(&jam.header[0]),
                               jam.header.size(), "area.jhr", jam_index.c_str(),
-                              &index, &changed, &total));
+                              &index, &changed[1], &total[1]));
     }
-    ASSERT_TRUE(LinkMsgArea("AREA", folder.c_str(), &changed, &total))
+    ASSERT_TRUE(LinkMsgArea("AREA", folder.c_str(), &changed[2], &total[2]))
         << OsFixture::console();
-    EXPECT_EQ(total, messages.size());
+    for (std::uint32_t t : total) EXPECT_EQ(t, messages.size());
     EXPECT_EQ(ReadFileBytes(dotmsg::FilePath(folder, 1, c.lower)), high_water);
+
+    // Each count is the number of messages with a link field changed.
+    std::uint32_t rewritten[3] = {};
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      const std::size_t links = squish.frame_offsets[i] + sq::kFrameHeaderSize;
+      for (std::size_t field : {sq::kMsgReplyTo, sq::kMsgReplies}) {
+        if (sq::Get32(squish.data, links + field) !=
+            sq::Get32(squish_before, links + field)) {
+          ++rewritten[0];
+          break;
+        }
+      }
+      const std::uint32_t header = jam.header_offsets[i];
+      for (std::size_t field :
+           {jam::kHdrReplyTo, jam::kHdrReply1st, jam::kHdrReplyNext}) {
+        if (sq::Get32(jam.header, header + field) !=
+            sq::Get32(jam_before, header + field)) {
+          ++rewritten[1];
+          break;
+        }
+      }
+      const std::string file =
+          ReadFileBytes(dotmsg::FilePath(folder, numbers[i], c.lower));
+      for (std::size_t field : {dotmsg::kReplyTo, dotmsg::kNextReply}) {
+        if (Le16(file, field) != Le16(msg_before[i], field)) {
+          ++rewritten[2];
+          break;
+        }
+      }
+    }
+    for (int f = 0; f < 3; ++f) {
+      SCOPED_TRACE(f == 0 ? "Squish" : f == 1 ? "JAM" : "*.MSG");
+      EXPECT_EQ(changed[f], rewritten[f]);
+      EXPECT_GT(changed[f], 0u);
+    }
 
     long differing = 0;
     for (std::size_t i = 0; i < messages.size(); ++i) {
@@ -170,8 +215,8 @@ TEST_F(MsgPropertyTest, SameMessagesGetTheSameThreadsInAllThreeFormats) {
     EXPECT_EQ(differing, 0) << "messages threaded differently";
 
     // Linked once, linked for good.
-    ASSERT_TRUE(LinkMsgArea("AREA", folder.c_str(), &changed, &total));
-    EXPECT_EQ(changed, 0u);
+    ASSERT_TRUE(LinkMsgArea("AREA", folder.c_str(), &changed[2], &total[2]));
+    EXPECT_EQ(changed[2], 0u);
   }
 }
 
