@@ -99,13 +99,25 @@ std::string ReferenceSubjectKey(const std::string& field,
   return key;
 }
 
+void ReferenceChains(std::vector<ChainMessage>* messages) {
+  std::map<std::string, std::vector<ChainMessage*>> chains;
+  for (ChainMessage& m : *messages) chains[m.key].push_back(&m);
+  for (auto& chain : chains) {
+    std::vector<ChainMessage*>& group = chain.second;
+    std::stable_sort(group.begin(), group.end(),
+                     [](const ChainMessage* a, const ChainMessage* b) {
+                       return a->number < b->number;
+                     });
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      group[k]->previous = k == 0 ? 0 : group[k - 1]->number;
+      group[k]->next = k + 1 == group.size() ? 0 : group[k + 1]->number;
+    }
+  }
+}
+
 bool ExpectedLinkedData(const std::string& before, const std::string& index,
                         std::size_t link_length, bool fold_russian,
                         std::string* expected, std::string* error) {
-  struct Message {
-    std::uint32_t offset;
-    std::uint32_t umsgid;
-  };
   constexpr std::size_t kSubject = sq::kFrameHeaderSize + sq::kMsgSubject;
   constexpr std::size_t kReplyTo = sq::kFrameHeaderSize + sq::kMsgReplyTo;
   constexpr std::size_t kFirstReply = sq::kFrameHeaderSize + sq::kMsgReplies;
@@ -119,32 +131,25 @@ bool ExpectedLinkedData(const std::string& before, const std::string& index,
     *error = "short index";
     return false;
   }
-  std::map<std::string, std::vector<Message>> chains;
+  std::vector<ChainMessage> messages(n);
+  std::vector<std::uint32_t> offsets(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::size_t at = std::size_t{i} * sq::kIndexRecordSize;
-    const Message m = {Get32(index, at + sq::kIndexOffset),
-                       Get32(index, at + sq::kIndexUmsgid)};
-    if (std::size_t{m.offset} + kFirstReply + 4 > before.size()) {
+    offsets[i] = Get32(index, at + sq::kIndexOffset);
+    messages[i].number = Get32(index, at + sq::kIndexUmsgid);
+    if (std::size_t{offsets[i]} + kFirstReply + 4 > before.size()) {
       *error = "frame outside the data file";
       return false;
     }
-    chains[ReferenceSubjectKey(
-               before.substr(m.offset + kSubject, sq::kSubjectSize),
-               link_length, fold_russian)]
-        .push_back(m);
+    messages[i].key = ReferenceSubjectKey(
+        before.substr(offsets[i] + kSubject, sq::kSubjectSize), link_length,
+        fold_russian);
   }
+  ReferenceChains(&messages);
   *expected = before;
-  for (auto& chain : chains) {
-    std::vector<Message>& group = chain.second;
-    std::sort(
-        group.begin(), group.end(),
-        [](const Message& a, const Message& b) { return a.umsgid < b.umsgid; });
-    for (std::size_t k = 0; k < group.size(); ++k) {
-      Put32(expected, group[k].offset + kReplyTo,
-            k == 0 ? 0 : group[k - 1].umsgid);
-      Put32(expected, group[k].offset + kFirstReply,
-            k + 1 == group.size() ? 0 : group[k + 1].umsgid);
-    }
+  for (std::uint32_t i = 0; i < n; ++i) {
+    Put32(expected, offsets[i] + kReplyTo, messages[i].previous);
+    Put32(expected, offsets[i] + kFirstReply, messages[i].next);
   }
   return true;
 }
@@ -155,26 +160,26 @@ void ExpectedLinkedMsgFiles(const std::map<std::string, std::string>& before,
   *expected = before;
   MsgArea area;
   DecodeMsgArea(before, &area);
-  // The messages come in number order, so each chain does too.
-  std::map<std::string, std::vector<const MsgAreaMessage*>> chains;
+  std::vector<ChainMessage> messages;
+  std::vector<const MsgAreaMessage*> files;
   for (const MsgAreaMessage& m : area.messages) {
     if (!m.header_ok) continue;
-    chains[ReferenceSubjectKey(
-               before.at(m.name).substr(dotmsg::kSubject, dotmsg::kSubjectSize),
-               link_length, fold_russian)]
-        .push_back(&m);
+    ChainMessage c;
+    c.key = ReferenceSubjectKey(
+        before.at(m.name).substr(dotmsg::kSubject, dotmsg::kSubjectSize),
+        link_length, fold_russian);
+    c.number = m.number;
+    messages.push_back(c);
+    files.push_back(&m);
   }
-  for (const auto& chain : chains) {
-    const std::vector<const MsgAreaMessage*>& group = chain.second;
-    for (std::size_t k = 0; k < group.size(); ++k) {
-      std::string& bytes = (*expected)[group[k]->name];
-      auto* header = reinterpret_cast<std::uint8_t*>(&bytes[0]);
-      dotmsg::Put16(header + dotmsg::kReplyTo,
-                    static_cast<std::uint16_t>(k == 0 ? 0 : group[k - 1]->number));
-      dotmsg::Put16(header + dotmsg::kNextReply,
-                    static_cast<std::uint16_t>(
-                        k + 1 == group.size() ? 0 : group[k + 1]->number));
-    }
+  ReferenceChains(&messages);
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    std::string& bytes = (*expected)[files[i]->name];
+    auto* header = reinterpret_cast<std::uint8_t*>(&bytes[0]);
+    dotmsg::Put16(header + dotmsg::kReplyTo,
+                  static_cast<std::uint16_t>(messages[i].previous));
+    dotmsg::Put16(header + dotmsg::kNextReply,
+                  static_cast<std::uint16_t>(messages[i].next));
   }
 }
 

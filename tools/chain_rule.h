@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace skeindo {
 
@@ -20,6 +21,21 @@ namespace skeindo {
 // field that holds no NUL is dropped; one cut off by a NUL is text.
 std::string ReferenceSubjectKey(const std::string& field,
                                 std::size_t link_length, bool fold_russian);
+
+// One message as the chain rule sees it: its subject key and its number
+// (umsgid, or message number), and the links the rule gives it.
+struct ChainMessage {
+  std::string key;
+  std::uint32_t number = 0;
+  std::uint32_t previous = 0;  // reply-to: the number before it, 0 for none
+  std::uint32_t next = 0;      // first reply: the number after it, 0 for none
+};
+
+// The chain rule: messages with equal keys form one chain in ascending order
+// of their numbers, each linked to its neighbours. Sets previous and next of
+// every message; the order of messages with equal key and number (whose
+// links are then left open) is the order given.
+void ReferenceChains(std::vector<ChainMessage>* messages);
 
 // The data file `before` (with its index) as linking must leave it: every
 // message's reply-to and first-reply set by the chain rule, nothing else

@@ -21,16 +21,21 @@ Args Concat(Args a, const Args& b) {
   return a;
 }
 
-// NET.TALK has a data file whose two messages would be linked; GONE has none.
+// NET.TALK holds two messages that would be linked; LONE one message, which
+// links to nothing. Both areas are whole, so that nothing but the commands
+// can fail in a run.
 class AreaCommandsTest : public SkeindoTest {
  protected:
   void SetUp() override {
-    Write("HALVERN.CFG", config_ + "EchoArea NET.TALK net\nEchoArea GONE gone\n");
+    Write("HALVERN.CFG", config_ + kAreas);
     std::vector<SquishMessage> pair = Distinct(2);
     pair[0].subject = pair[1].subject = "Pair";
     MakeArea("net", pair);
+    MakeArea("lone", Distinct(1));
     data_ = ReadFileBytes(Path("net.SQD"));
   }
+
+  static constexpr char kAreas[] = "EchoArea NET.TALK net\nEchoArea LONE lone\n";
 
   // "-!" or "-!+" followed by record_args writing to record.txt.
   ProgramResult Record(const std::string& option, const Args& words) {
@@ -44,6 +49,8 @@ class AreaCommandsTest : public SkeindoTest {
 };
 
 TEST_F(AreaCommandsTest, CommandRunsPerAreaWithPlaceholdersReplaced) {
+  // A third area without files: the command runs for it all the same.
+  Write("HALVERN.CFG", std::string(kAreas) + "EchoArea GONE gone\n");
   struct Case {
     const char* label;
     Args words;
@@ -51,13 +58,15 @@ TEST_F(AreaCommandsTest, CommandRunsPerAreaWithPlaceholdersReplaced) {
   } cases[] = {
       {"tag, path, short path of an existing and a missing data file",
        {"%a", "%p", "s=%s"},
-       "3 [NET.TALK] [net] [s=net]\n3 [GONE] [gone] [s=]\n"},
+       "3 [NET.TALK] [net] [s=net]\n3 [LONE] [lone] [s=lone]\n"
+       "3 [GONE] [gone] [s=]\n"},
       {"no placeholders but a, p, s in lower case",
        {"%A", "%%a", "%a5", "%p!", "100%"},
        "5 [%A] [%NET.TALK] [NET.TALK5] [net!] [100%]\n"
+       "5 [%A] [%LONE] [LONE5] [lone!] [100%]\n"
        "5 [%A] [%GONE] [GONE5] [gone!] [100%]\n"},
       {"-q after -! belongs to the command", {"%a", "-q"},
-       "2 [NET.TALK] [-q]\n2 [GONE] [-q]\n"},
+       "2 [NET.TALK] [-q]\n2 [LONE] [-q]\n2 [GONE] [-q]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -71,16 +80,36 @@ TEST_F(AreaCommandsTest, CommandRunsPerAreaWithPlaceholdersReplaced) {
   }
 }
 
+// A command that cannot be started is the run's only failure here: it alone
+// makes the status 4, with or without linking, though an area changed.
 TEST_F(AreaCommandsTest, FailedCommandIsReportedAndTheRunGoesOn) {
   const std::string missing = Path("no-such-program");
-  const ProgramResult r = Run({"-!+", missing, "%a"});
   const std::string failed = "! Failed command: " + QuoteArgument(missing);
-  EXPECT_EQ(r.output, std::string(kBanner) + "Linking areas\n" + failed +
-                          " NET.TALK\nLinking NET.TALK: 2 of 2\n" + failed +
-                          " GONE\nLinking GONE\r! Cannot open file gone.SQD "
-                          "(2)\n");
-  // Failed commands and an area left unlinked: 4, though an area changed.
-  EXPECT_EQ(r.exit_code, 4);
+  struct Case {
+    const char* option;
+    std::string output;
+    bool links;  // -!+ links the areas after their commands
+  } cases[] = {
+      {"-!+",
+       std::string(kBanner) + "Linking areas\n" + failed +
+           " NET.TALK\nLinking NET.TALK: 2 of 2\n" + failed +
+           " LONE\nLinking LONE: 0 of 1\n",
+       true},
+      {"-!",
+       std::string(kBanner) + "Running script\n" + failed + " NET.TALK\n" +
+           failed + " LONE\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    std::vector<SquishMessage> pair = Distinct(2);
+    pair[0].subject = pair[1].subject = "Pair";
+    MakeArea("net", pair);
+    const ProgramResult r = Run({c.option, missing, "%a"});
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_EQ(r.exit_code, 4);
+    EXPECT_EQ(ReadFileBytes(Path("net.SQD")) != data_, c.links);
+  }
 }
 
 class CommandLogTest : public AreaCommandsTest {
@@ -125,7 +154,7 @@ TEST_F(DefaultLogLevelTest, CommandGetsNoDescriptorOfTheRun) {
   const ProgramResult r = Run({"-!", ProgramPath("list_fds"), "fds-%a.txt"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(ReadFileBytes(Path("fds-NET.TALK.txt")), "fds:\n");
-  EXPECT_EQ(ReadFileBytes(Path("fds-GONE.txt")), "fds:\n");
+  EXPECT_EQ(ReadFileBytes(Path("fds-LONE.txt")), "fds:\n");
 }
 
 }  // namespace

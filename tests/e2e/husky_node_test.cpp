@@ -27,20 +27,7 @@ std::vector<SquishMessage> Thread(int n) {
 class HuskyNodeTest : public SkeindoTest {
  protected:
   void SetUp() override {
-    // The areas' bases, as hpt names them.
-    for (const char* name : {"ru.fido", "su.talk", "local.notes", "no.link",
-                             "gone.to.msg", "netmail"}) {
-      std::string error;
-      ASSERT_TRUE(WriteSquishArea(Path(name), Thread(4), AreaLayout(), nullptr,
-                                  &error, true))
-          << error;
-    }
-    std::string error;
-    JamOptions jam;
-    jam.lower_case = true;
-    ASSERT_TRUE(WriteJamArea(Path("jam.area"), Thread(4), AreaLayout(), jam,
-                             nullptr, &error))
-        << error;
+    WriteBases();
     Write("areas",
           "# areas written by areafix\n"
           "EchoArea RU.FIDO [msgbase]ru.fido -d \"Fido talk -nolink\" "
@@ -72,6 +59,23 @@ class HuskyNodeTest : public SkeindoTest {
     std::filesystem::create_directory(Path("log"));
     // GONE.TO.MSG is a *.MSG area: its folder holds no message yet.
     std::filesystem::create_directory(Path("gone.to.msg"));
+  }
+
+  // The areas' bases, as hpt names them, each a chain of 4 not yet linked.
+  void WriteBases() const {
+    for (const char* name : {"ru.fido", "su.talk", "local.notes", "no.link",
+                             "gone.to.msg", "netmail"}) {
+      std::string error;
+      ASSERT_TRUE(WriteSquishArea(Path(name), Thread(4), AreaLayout(), nullptr,
+                                  &error, true))
+          << error;
+    }
+    std::string error;
+    JamOptions jam;
+    jam.lower_case = true;
+    ASSERT_TRUE(WriteJamArea(Path("jam.area"), Thread(4), AreaLayout(), jam,
+                             nullptr, &error))
+        << error;
   }
 
   // ReplyTo of each message, in message order.
@@ -227,27 +231,76 @@ TEST_F(HuskyNodeTest, ListingLinesCanBeFoundWithGrep) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
-TEST_F(HuskyNodeTest, ImportLogKeptWithYesAndUnusedWithNo) {
-  std::string config = ReadFileBytes(Path("config"));
-  config.replace(config.find("LinkWithImportLog kill"),
-                 sizeof "LinkWithImportLog kill" - 1, "LinkWithImportLog yes");
-  Write("config", config);
-  Write("import.log", "LOCAL.NOTES\n");
-  ProgramResult r = Run({"--fidoconfig=" + Path("config")});
-  EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking LOCAL.NOTES: 4 of 4\n");
-  EXPECT_TRUE(FileExists(Path("import.log")));
+// Which areas a run links, by LinkWithImportLog, whether the import log
+// exists, and -f or -k, which take its place; what happens to the import log
+// and the list; and where the dry run says the list of areas comes from.
+TEST_F(HuskyNodeTest, ImportLogUsedAsLinkWithImportLogSaysUnlessFOrKGiven) {
+  const std::string every_area =
+      "Linking NETMAIL: 4 of 4\n"
+      "Linking RU.FIDO: 4 of 4\n"
+      "Linking SU.TALK: 4 of 4\n"
+      "Linking JAM.AREA: 4 of 4\n"
+      "Linking GONE.TO.MSG: 0 of 0\n"
+      "Linking LOCAL.NOTES: 4 of 4\n";
+  const std::string from_log = "Areas from the import log " + Path("import.log");
+  const std::string no_log =
+      "No import log " + Path("import.log") + ": every area is linked\n";
+  enum Source { kFromLog, kNoLog, kNotSaid };
+  struct Case {
+    const char* label;
+    const char* use;         // LinkWithImportLog
+    bool log;                // import.log lists LOCAL.NOTES
+    std::vector<std::string> args;
+    std::string linked;      // the Linking lines of the real run
+    bool log_kept;
+    Source said;             // what the dry run says of the import log
+  } cases[] = {
+      {"yes: the listed areas, the log kept", "yes", true, {},
+       "Linking LOCAL.NOTES: 4 of 4\n", true, kFromLog},
+      {"kill: the listed areas, the log deleted", "kill", true, {},
+       "Linking LOCAL.NOTES: 4 of 4\n", false, kFromLog},
+      {"no: every area, the log not read", "no", true, {}, every_area, true,
+       kNotSaid},
+      {"no, -f: the areas of -f", "no", true, {"-f", "SU.TALK"},
+       "Linking SU.TALK: 4 of 4\n", true, kNotSaid},
+      {"yes without the log: every area", "yes", false, {}, every_area, false,
+       kNoLog},
+      {"kill without the log: every area", "kill", false, {}, every_area, false,
+       kNoLog},
+      {"kill, -f: the areas of -f, the log kept", "kill", true,
+       {"-f", "SU.TALK"}, "Linking SU.TALK: 4 of 4\n", true, kNotSaid},
+      {"kill, -k: the areas of -k, its list deleted, the log kept", "kill", true,
+       {"-k", "list"}, "Linking RU.FIDO: 4 of 4\n", true, kNotSaid},
+  };
+  const std::string config = ReadFileBytes(Path("config"));
+  const std::string kill = "LinkWithImportLog kill";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string edited = config;
+    edited.replace(edited.find(kill), kill.size(),
+                   std::string("LinkWithImportLog ") + c.use);
+    Write("config", edited);
+    std::vector<std::string> args = {"--fidoconfig=" + Path("config")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    WriteBases();
+    std::filesystem::remove(Path("import.log"));
+    if (c.log) Write("import.log", "LOCAL.NOTES\n");
+    Write("list", "RU.FIDO\n");
 
-  // With "no" the import log is not read; -f still selects.
-  config.replace(config.find("LinkWithImportLog yes"),
-                 sizeof "LinkWithImportLog yes" - 1, "LinkWithImportLog no");
-  Write("config", config);
-  r = Run({"--fidoconfig=" + Path("config"), "-f", "SU.TALK"});
-  EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking SU.TALK: 4 of 4\n");
-  EXPECT_TRUE(FileExists(Path("import.log")));
+    std::vector<std::string> dry = args;
+    dry.insert(dry.begin(), "-n");
+    const std::string listing = Run(dry).output;
+    EXPECT_EQ(listing.find(from_log) != std::string::npos, c.said == kFromLog)
+        << listing;
+    EXPECT_EQ(listing.find(no_log) != std::string::npos, c.said == kNoLog)
+        << listing;
+
+    const ProgramResult r = Run(args);
+    EXPECT_EQ(r.output, std::string(kBanner) + "Linking areas\n" + c.linked);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(FileExists(Path("import.log")), c.log && c.log_kept);
+    EXPECT_EQ(FileExists(Path("list")), c.args.empty() || c.args[0] != "-k");
+  }
 }
 
 TEST_F(HuskyNodeTest, FileFromTheEnvironmentOrMissing) {

@@ -14,7 +14,7 @@
 
 #include "linking/subject_key.h"
 #include "tests/fuzz/memory_files.h"
-#include "tests/support/plain_subject_key.h"
+#include "tools/chain_rule.h"
 
 namespace {
 
@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       const unsigned length =
           skeindo::MakeSubjectKey(subject.get(), key.get(), link_length);
       CheckInvariants(key.get(), length, link_length);
-      const std::string plain =
-          skeindo::test::PlainSubjectKey(subject.get(), link_length, fold);
+      const std::string plain = skeindo::ReferenceSubjectKey(
+          std::string(reinterpret_cast<const char*>(subject.get()), field),
+          link_length, fold);
       Check(plain.size() == length &&
                 std::memcmp(plain.data(), key.get(), length) == 0,
             "key differs from the plain rules");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/chain_rule.h"
+
 namespace skeindo {
 namespace {
 
@@ -97,6 +99,12 @@ TEST(SubjectKeyTest, Examples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(Key(c.subject, c.link_length, c.fold), c.key);
+    // The reference reading of the rules that the other tests and the
+    // tools judge linking by must give the same keys.
+    std::string field = c.subject;
+    field.resize(kSubjectLength, '\0');
+    EXPECT_EQ(ReferenceSubjectKey(field, c.link_length, c.fold), c.key)
+        << "reference";
   }
 }
 

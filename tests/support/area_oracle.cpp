@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "tests/support/plain_subject_key.h"
+#include "tools/chain_rule.h"
 
 namespace skeindo {
 namespace test {
@@ -39,9 +39,32 @@ bool Inside(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
   return offset + length <= size;
 }
 
+// The key of the 72-byte subject field at `subject`.
+std::string KeyOf(const char* subject, unsigned link_length,
+                  bool fold_russian) {
+  return ReferenceSubjectKey(std::string(subject, 72), link_length,
+                             fold_russian);
+}
+
+// Sets reply_to and the first reply of each message by the chain rule over
+// their keys and numbers (umsgids, or JAM message numbers).
+template <typename Message>
+void Chain(std::vector<Message*>* messages) {
+  std::vector<ChainMessage> chain(messages->size());
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    chain[i].key = (*messages)[i]->key;
+    chain[i].number = (*messages)[i]->number;
+  }
+  ReferenceChains(&chain);
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    (*messages)[i]->reply_to = chain[i].previous;
+    (*messages)[i]->first_reply = chain[i].next;
+  }
+}
+
 struct Message {
   std::uint32_t offset;
-  std::uint32_t umsgid;
+  std::uint32_t number;  // the umsgid
   std::string key;
   std::uint32_t reply_to = 0;
   std::uint32_t first_reply = 0;
@@ -77,7 +100,7 @@ AreaPrediction PredictLinkArea(const std::string& data, const std::string& index
   std::vector<Message> messages(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     messages[i].offset = Le32(index, i * kIndexRecord);
-    messages[i].umsgid = Le32(index, i * kIndexRecord + 4);
+    messages[i].number = Le32(index, i * kIndexRecord + 4);
   }
   std::vector<Message*> by_offset;
   for (Message& m : messages) by_offset.push_back(&m);
@@ -93,7 +116,7 @@ AreaPrediction PredictLinkArea(const std::string& data, const std::string& index
     }
     if (Le32(data, m->offset) != kFrameId) {
       p.outcome = AreaOutcome::kBadFrame;
-      p.bad_umsgid = m->umsgid;
+      p.bad_umsgid = m->number;
       p.bad_offset = m->offset;
       return p;
     }
@@ -101,9 +124,8 @@ AreaPrediction PredictLinkArea(const std::string& data, const std::string& index
       p.outcome = AreaOutcome::kReadFault;
       return p;
     }
-    m->key = PlainSubjectKey(
-        reinterpret_cast<const std::uint8_t*>(data.data()) + m->offset + kSubjectAt,
-        link_length, fold_russian);
+    m->key = KeyOf(data.data() + m->offset + kSubjectAt, link_length,
+                   fold_russian);
   }
   for (const Message& m : messages) {
     for (std::size_t b = kReplyToAt; b < kFrameUsed; ++b) {
@@ -114,7 +136,7 @@ AreaPrediction PredictLinkArea(const std::string& data, const std::string& index
   // Ties leave the outcome open.
   std::map<std::pair<std::string, std::uint32_t>, int> key_ids;
   for (const Message& m : messages) {
-    if (++key_ids[{m.key, m.umsgid}] > 1) return p;
+    if (++key_ids[{m.key, m.number}] > 1) return p;
   }
   for (std::size_t i = 1; i < by_offset.size(); ++i) {
     if (by_offset[i]->offset == by_offset[i - 1]->offset) return p;
@@ -122,18 +144,7 @@ AreaPrediction PredictLinkArea(const std::string& data, const std::string& index
 
   // The chain rule: equal keys, ascending umsgid, each message linked to its
   // neighbours.
-  std::map<std::string, std::vector<Message*>> groups;
-  for (Message& m : messages) groups[m.key].push_back(&m);
-  for (auto& group : groups) {
-    std::vector<Message*>& g = group.second;
-    std::sort(g.begin(), g.end(), [](const Message* a, const Message* b) {
-      return a->umsgid < b->umsgid;
-    });
-    for (std::size_t i = 0; i < g.size(); ++i) {
-      g[i]->reply_to = i == 0 ? 0 : g[i - 1]->umsgid;
-      g[i]->first_reply = i + 1 == g.size() ? 0 : g[i + 1]->umsgid;
-    }
-  }
+  Chain(&by_offset);
   // Written front to back, each field only when it differs from what was
   // read before any write.
   p.data_after = data;
@@ -174,7 +185,7 @@ struct JamMessage {
   std::uint32_t number;
   std::string key;
   std::uint32_t reply_to = 0;
-  std::uint32_t reply_1st = 0;
+  std::uint32_t first_reply = 0;  // Reply1st
 };
 
 }  // namespace
@@ -249,8 +260,7 @@ AreaPrediction PredictJamLinkArea(const std::string& headers,
       at += 8 + length;
     }
     subject.resize(std::max<std::size_t>(subject.size(), 72), '\0');
-    m.key = PlainSubjectKey(reinterpret_cast<const std::uint8_t*>(subject.data()),
-                            link_length, fold_russian);
+    m.key = KeyOf(subject.data(), link_length, fold_russian);
     live.push_back(m);
   }
   p.bad_umsgid = 0;
@@ -266,21 +276,12 @@ AreaPrediction PredictJamLinkArea(const std::string& headers,
     if (live[i].offset == live[i - 1].offset) return p;
   }
   // The chain rule over message numbers; ReplyNext is always cleared.
-  std::map<std::string, std::vector<JamMessage*>> groups;
-  for (JamMessage& m : live) groups[m.key].push_back(&m);
-  for (auto& group : groups) {
-    std::vector<JamMessage*>& g = group.second;
-    std::sort(g.begin(), g.end(), [](const JamMessage* a, const JamMessage* b) {
-      return a->number < b->number;
-    });
-    for (std::size_t i = 0; i < g.size(); ++i) {
-      g[i]->reply_to = i == 0 ? 0 : g[i - 1]->number;
-      g[i]->reply_1st = i + 1 == g.size() ? 0 : g[i + 1]->number;
-    }
-  }
+  std::vector<JamMessage*> chained;
+  for (JamMessage& m : live) chained.push_back(&m);
+  Chain(&chained);
   p.data_after = headers;
   for (const JamMessage& m : live) {
-    const std::uint32_t want[3] = {m.reply_to, m.reply_1st, 0};
+    const std::uint32_t want[3] = {m.reply_to, m.first_reply, 0};
     bool written = false;
     for (std::size_t f = 0; f < 3; ++f) {
       const std::size_t at = m.offset + kJamReplyToAt + 4 * f;

@@ -1,6 +1,6 @@
 // What linking one area must do, worked out from the area's two files by the
-// plain rules (plain_subject_key.h for the keys, a map of sorted umsgids for
-// the chains), independently of the linking code. Used by the fuzz targets
+// reference rules of tools/chain_rule.h (the subject key, the chains),
+// independently of the linking code. Used by the fuzz targets
 // and the reliability tests to judge LinkSquishArea and whole runs.
 #ifndef SKEINDO_TESTS_SUPPORT_AREA_ORACLE_H_
 #define SKEINDO_TESTS_SUPPORT_AREA_ORACLE_H_

@@ -442,6 +442,56 @@ TEST_F(JamAreaTest, IndexFileFailures) {
   EXPECT_TRUE(Headers() == before);
 }
 
+// Another program may change a header while the area is linked. Each link
+// field is written only when its value differs from what was read: a field
+// that keeps its value is never written back, so what the other program put
+// there between the reading pass and the write-back stays.
+TEST_F(JamAreaTest, FieldThatKeepsItsValueIsNotWrittenOverAnotherWriter) {
+  // 1 Hello gets a new Reply1st only, 2 Re: Hello a new ReplyNext only,
+  // 3 Alone a new ReplyTo only, 4 Other nothing.
+  Make(BuildJamImage({M("Hello"), M("Re: Hello", 1, 0, 9), M("Alone", 7),
+                      M("Other")}));
+  struct Field {
+    std::size_t message;
+    std::size_t at;  // ReplyTo (24), Reply1st (28) or ReplyNext (32)
+    std::uint32_t other_writer;
+    std::uint32_t after;
+  };
+  static const Field kFields[] = {
+      {0, 24, 0x5151, 0x5151}, {0, 28, 0x5252, 2},      {0, 32, 0x5353, 0x5353},
+      {1, 24, 0x5454, 0x5454}, {1, 28, 0x5555, 0x5555}, {1, 32, 0x5656, 0},
+      {2, 24, 0x5757, 0},      {2, 28, 0x5858, 0x5858}, {2, 32, 0x5959, 0x5959},
+      {3, 24, 0x5a5a, 0x5a5a}, {3, 28, 0x5b5b, 0x5b5b}, {3, 32, 0x5c5c, 0x5c5c},
+  };
+  static std::uint8_t* headers;
+  static const std::vector<std::uint32_t>* offsets;
+  static int calls;
+  headers = headers_.data();
+  offsets = &image_.offset;
+  calls = 0;
+  // The guard's third call is the write-back: the other writer comes first.
+  g_os.guard_memory_faults = [](void (*fn)(void*), void* context) {
+    if (++calls == 3) {
+      for (const Field& f : kFields) {
+        std::uint8_t* field = headers + (*offsets)[f.message] + f.at;
+        for (int i = 0; i < 4; ++i) {
+          field[i] = static_cast<std::uint8_t>(f.other_writer >> (8 * i));
+        }
+      }
+    }
+    return RealOsCalls().guard_memory_faults(fn, context);
+  };
+  ASSERT_TRUE(Link()) << OsFixture::console();
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(changed_, 3u);
+  const std::string after = Headers();
+  for (const Field& f : kFields) {
+    SCOPED_TRACE("message " + std::to_string(f.message) + ", field " +
+                 std::to_string(f.at));
+    EXPECT_EQ(GetLe32At(after, image_.offset[f.message] + f.at), f.after);
+  }
+}
+
 TEST_F(JamAreaTest, MemoryFaultsAreReportedByPhase) {
   Make(BuildJamImage({M("Hello"), M("Re: Hello")}));
   const std::string before = Headers();

@@ -3,10 +3,12 @@
 // written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "tests/linking/msg/msg_fixture.h"
@@ -79,6 +81,25 @@ TEST_F(MsgAreaTest, SmallAreasFollowTheRules) {
         {"2.msg", MsgFile("Topic", 0, 0)},
         {"3.MSG", MsgFile("Topic", 0, 0)}},
        {{"1.msg", 5, 0}, {"2.msg", 0, 3}, {"3.MSG", 2, 0}},
+       2, 2, {}},
+      {"the older name with 0xA0 about SquishMail marks it as well",
+       false, false,
+       {{"1.MSG", MsgFile("Topic", 5, 0, "", "-=|\xA0SquishMail\xA0|=-")},
+        {"2.MSG", MsgFile("Topic", 0, 0)},
+        {"3.MSG", MsgFile("Topic", 0, 0)}},
+       {{"1.MSG", 5, 0}, {"2.MSG", 0, 3}, {"3.MSG", 2, 0}},
+       2, 2, {}},
+      {"that name without its 0xA0 bytes marks nothing",
+       false, false,
+       {{"1.MSG", MsgFile("Topic", 5, 0, "", "-=|SquishMail|=-")},
+        {"2.MSG", MsgFile("Topic", 0, 0)}},
+       {{"1.MSG", 0, 2}, {"2.MSG", 1, 0}},
+       2, 2, {}},
+      {"nor with two different bytes about SquishMail",
+       false, false,
+       {{"1.MSG", MsgFile("Topic", 5, 0, "", "-=|\xA0SquishMail\xFF|=-")},
+        {"2.MSG", MsgFile("Topic", 0, 0)}},
+       {{"1.MSG", 0, 2}, {"2.MSG", 1, 0}},
        2, 2, {}},
       {"a 1.MSG of another sender is a message; a mark's name elsewhere "
        "marks nothing",
@@ -207,6 +228,33 @@ TEST_F(MsgAreaTest, DryRunCountsAndWritesNothing) {
   g_settings.DryRun = false;
   ASSERT_TRUE(Link());
   EXPECT_EQ(changed_, 2u);
+}
+
+// Another program may change a message file while the area is linked: each
+// link field that differs is written by a write of its own, a field that
+// keeps its value is not written, and the attribute word between the two
+// never is.
+TEST_F(MsgAreaTest, OnlyTheLinkFieldsThatDifferAreWritten) {
+  Put("2.MSG", MsgFile("Topic", 0, 0));  // a new nextReply only
+  Put("3.MSG", MsgFile("Topic", 9, 0));  // a new replyTo only
+  Put("4.MSG", MsgFile("Alone", 0, 0));  // nothing new
+  Put("5.MSG", MsgFile("Pair", 0, 6));   // nothing new
+  Put("6.MSG", MsgFile("Pair", 5, 0));   // nothing new
+  static std::vector<std::pair<std::uint64_t, std::uint32_t>> writes;
+  writes.clear();
+  g_os.write_at = [](OsHandle file, std::uint64_t offset, const void* bytes,
+                     std::uint32_t size) {
+    writes.emplace_back(offset, size);
+    return RealOsCalls().write_at(file, offset, bytes, size);
+  };
+  ASSERT_TRUE(Link()) << OsFixture::console();
+  EXPECT_EQ(changed_, 2u);
+  std::sort(writes.begin(), writes.end());
+  const std::vector<std::pair<std::uint64_t, std::uint32_t>> expected = {
+      {kMsgReplyToAt, 2}, {kMsgNextReplyAt, 2}};
+  EXPECT_EQ(writes, expected);
+  EXPECT_EQ(NextReply("2.MSG"), 3);
+  EXPECT_EQ(ReplyTo("3.MSG"), 2);
 }
 
 TEST_F(MsgAreaTest, WrittenFilesKeepTheirLastWriteTime) {

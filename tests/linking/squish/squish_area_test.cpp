@@ -318,6 +318,56 @@ TEST_F(SquishAreaTest, MemoryFaultsAreReportedByPhase) {
   }
 }
 
+// Another program may change a frame while the area is linked. Only the link
+// fields whose value differs from what was read are written, so a field that
+// keeps its value is never written back, not even with the value read: what
+// the other program put there between the reading pass and the write-back
+// stays.
+TEST_F(SquishAreaTest, FieldThatKeepsItsValueIsNotWrittenOverAnotherWriter) {
+  // 10 Hello gets a new first reply only, 11 Re: Hello a new reply-to only,
+  // 12 Other nothing.
+  Make({Msg(10, "Hello"), Msg(11, "Re: Hello", 7), Msg(12, "Other")});
+  struct Field {
+    int message;
+    std::size_t at;  // reply-to (202) or first reply (206) in the frame
+    std::uint32_t other_writer;
+    std::uint32_t after;
+  };
+  static const Field kFields[] = {
+      {0, 202, 0x5151, 0x5151}, {0, 206, 0x5252, 11},
+      {1, 202, 0x5353, 10},     {1, 206, 0x5454, 0x5454},
+      {2, 202, 0x5555, 0x5555}, {2, 206, 0x5656, 0x5656},
+  };
+  static std::uint8_t* data;
+  static const std::vector<std::uint32_t>* offsets;
+  static int calls;
+  data = data_.data();
+  offsets = &image_.frame_offsets;
+  calls = 0;
+  // The guard's third call is the write-back: the other writer comes first.
+  g_os.guard_memory_faults = [](void (*fn)(void*), void* context) {
+    if (++calls == 3) {
+      for (const Field& f : kFields) {
+        std::uint8_t* field = data + (*offsets)[f.message] + f.at;
+        for (int i = 0; i < 4; ++i) {
+          field[i] = static_cast<std::uint8_t>(f.other_writer >> (8 * i));
+        }
+      }
+    }
+    return RealOsCalls().guard_memory_faults(fn, context);
+  };
+  ASSERT_TRUE(Link()) << OsFixture::console();
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(changed_, 2u);
+  for (const Field& f : kFields) {
+    SCOPED_TRACE("message " + std::to_string(f.message) + ", field " +
+                 std::to_string(f.at));
+    EXPECT_EQ(f.at == 202 ? ReplyTo(Offset(f.message))
+                          : FirstReply(Offset(f.message)),
+              f.after);
+  }
+}
+
 TEST_F(SquishAreaTest, BufferGrowsOnlyWhenNeededAndIsRebuiltAfterAFailure) {
   auto area_of = [](std::uint32_t n) {
     std::vector<SquishMessage> messages;

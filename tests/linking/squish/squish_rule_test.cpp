@@ -1,12 +1,15 @@
 // LinkSquishArea against the chain rule worked out independently (tools/
-// chain_rule.h), on generated areas large enough to take every path of the
+// chain_rule.h: keys by plain string handling, no table; chains by grouping
+// equal keys), on generated areas large enough to take every path of the
 // sorts: bucketed frame-offset order, long runs of equal keys, all record
-// strides, and distinct keys whose hashes collide.
+// strides, and distinct keys whose hashes collide; and on many small random
+// areas of every shape.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +52,7 @@ class SquishRuleTest : public SquishFixture {
     EXPECT_EQ(total_, image_.frame_offsets.size());
     EXPECT_EQ(changed_, messages_changed);
     EXPECT_TRUE(Data() == expected) << "the linked area breaks the rule";
+    EXPECT_TRUE(ReadFileBytes(index_path_) == image_.index);
 
     ASSERT_TRUE(Link());
     EXPECT_EQ(changed_, 0u);
@@ -88,6 +92,35 @@ TEST_F(SquishRuleTest, GeneratedAreasFollowTheChainRule) {
     MakeRandomArea(options, &messages, &layout);
     Make(messages, layout);
     LinkAndCheck(c.link_length, c.fold);
+  }
+}
+
+TEST_F(SquishRuleTest, RandomAreasFollowTheChainRule) {
+  std::mt19937 random(20261216);
+  const unsigned kLengths[] = {1, 2, 3, 4, 6, 15, 16, 40, 72};
+  for (int round = 0; round < 150; ++round) {
+    RandomAreaOptions o;
+    o.seed = random();
+    o.messages = 1 + random() % 400;
+    o.subject_pool = 1 + random() % 40;
+    o.reply_percent = random() % 101;
+    o.bogus_percent = random() % 50;
+    o.shuffle = random() % 2 == 0;
+    o.gap_percent = random() % 3 == 0 ? random() % 30 : 0;
+    o.body_max = random() % 100;
+    o.odd_subjects = random() % 4 != 0;
+    const unsigned link_length = kLengths[random() % 9];
+    const bool fold = random() % 2 == 0;
+    SCOPED_TRACE("round " + std::to_string(round) + ", seed " +
+                 std::to_string(o.seed) + ", length " +
+                 std::to_string(link_length) + ", fold " +
+                 std::to_string(fold));
+    std::vector<SquishMessage> messages;
+    AreaLayout layout;
+    MakeRandomArea(o, &messages, &layout);
+    Make(messages, layout);
+    LinkAndCheck(link_length, fold);
+    if (HasFailure()) break;
   }
 }
 
