@@ -101,7 +101,7 @@ int RunSkeindo(int argc, char** argv) {
   // without files is named as they would name it.
   g_settings.LowerCaseBaseNames = options.fidoconfig && NamesHaveCase();
   WriteLog(1, "Begin, Skeindo v1.1\n", true);
-  if (g_settings.DryRun) Report(1, "Dry run: only the log is written\n");
+  if (g_settings.DryRun) Note(1, "Dry run: only the log is written\n");
   if (g_settings.LogLevel >= 9) LogCommandLine();
   FinalizeLinkLength(options.length_option, options.fidoconfig
                                                 ? kHuskyDefaultLinkLength
@@ -125,7 +125,7 @@ int RunSkeindo(int argc, char** argv) {
   if (options.list_argument != nullptr &&
       SelectAreas(options.list_argument) == 0 && from_import_log) {
     // The tosser leaves an empty log when no echomail came in.
-    Report(4, "Import log %s is empty: nothing to link\n",
+    Note(4, "Import log %s is empty: nothing to link\n",
            options.list_argument);
   }
   BuildSubjectKeyTable(g_settings.FoldRussian);

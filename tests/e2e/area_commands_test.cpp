@@ -63,7 +63,7 @@ TEST_F(AreaCommandsTest, CommandRunsPerAreaWithPlaceholdersReplaced) {
     SCOPED_TRACE(c.label);
     WriteFileBytes(Path("record.txt"), "");
     const ProgramResult r = Record("-!", c.words);
-    EXPECT_EQ(r.output, std::string(kBanner) + "Running script\n");
+    EXPECT_EQ(r.output, std::string(kBanner) + "\rRunning script\n");
     // Nothing is linked, so nothing changes.
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(Recorded(), c.recorded);
@@ -74,10 +74,10 @@ TEST_F(AreaCommandsTest, CommandRunsPerAreaWithPlaceholdersReplaced) {
 TEST_F(AreaCommandsTest, FailedCommandIsReportedAndTheRunGoesOn) {
   const std::string missing = Path("no-such-program");
   const ProgramResult r = Run({"-!+", missing, "%a"});
-  const std::string failed = "! Failed command: " + QuoteArgument(missing);
-  EXPECT_EQ(r.output, std::string(kBanner) + "Linking areas\n" + failed +
-                          " NET.TALK\nLinking NET.TALK: 2 of 2\n" + failed +
-                          " GONE\nLinking GONE\r! Cannot open file gone.SQD "
+  const std::string failed = "\r! Failed command: " + QuoteArgument(missing);
+  EXPECT_EQ(r.output, std::string(kBanner) + "\rLinking areas\n" + failed +
+                          " NET.TALK\n\rLinking NET.TALK: 2 of 2\n" + failed +
+                          " GONE\n\rLinking GONE\r! Cannot open file gone.SQD "
                           "(2)\n");
   // Failed commands and an area left unlinked: 4, though an area changed.
   EXPECT_EQ(r.exit_code, 4);
@@ -91,7 +91,7 @@ class CommandLogTest : public AreaCommandsTest {
 TEST_F(CommandLogTest, LogLevel9LogsEachCommandAndItsExitCode) {
   const std::string exit_with = ProgramPath("exit_with");
   const ProgramResult r = Run({"-!", exit_with, "0x80000001"});
-  EXPECT_EQ(r.output, std::string(kBanner) + "Running script\n");
+  EXPECT_EQ(r.output, std::string(kBanner) + "\rRunning script\n");
   EXPECT_EQ(r.exit_code, 0);
   // 2^31 + 1 is a negative number as a signed 32-bit code; POSIX keeps only
   // the low byte of an exit code.

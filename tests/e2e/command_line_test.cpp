@@ -38,7 +38,7 @@ using CommandLineTest = SkeindoTest;
 TEST_F(CommandLineTest, NoArgumentsAndNoConfiguration) {
   const ProgramResult r = Run({});
   EXPECT_EQ(r.output,
-            std::string(kBanner) + "! Cannot open file HALVERN.CFG (2)\n");
+            std::string(kBanner) + "\r! Cannot open file HALVERN.CFG (2)\n");
   EXPECT_EQ(r.exit_code, 3);
 }
 
@@ -112,7 +112,7 @@ TEST_F(CommandLineTest, HuskyConfigurationGivenToDashCIsRefused) {
     const ProgramResult r = Run({"-c", "husky.cfg"});
     EXPECT_EQ(r.output,
               std::string(kBanner) +
-                  "! husky.cfg is a husky configuration: use --fidoconfig\n");
+                  "\r! husky.cfg is a husky configuration: use --fidoconfig\n");
     EXPECT_EQ(r.exit_code, 3);
     EXPECT_EQ(ReadFileBytes(Path("area.SQD")), before);
   }
@@ -131,7 +131,7 @@ TEST_F(CommandLineTest, HuskyConfigurationGivenToDashCIsRefused) {
         "Settings x\nIfNotFound y\nEchoAreas z\n");
   r = Run({});
   EXPECT_EQ(r.output,
-            std::string(kBanner) + "Linking areas\nLinking AREA: 0 of 2\n");
+            std::string(kBanner) + "\rLinking areas\n\rLinking AREA: 0 of 2\n");
   EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -142,8 +142,8 @@ TEST_F(CommandLineTest, MissingDefaultConfigurationPointsToAHuskyOne) {
   ProgramResult r = Run({});
   SetEnvironment("FIDOCONFIG", "");
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "! Cannot open file HALVERN.CFG (2)\n"
-                          "! Found the husky configuration " +
+                          "\r! Cannot open file HALVERN.CFG (2)\n"
+                          "\r! Found the husky configuration " +
                           Path("config") + ": use --fidoconfig\n");
   EXPECT_EQ(r.exit_code, 3);
   // Not when the missing file was named with -c.
@@ -151,7 +151,7 @@ TEST_F(CommandLineTest, MissingDefaultConfigurationPointsToAHuskyOne) {
   r = Run({"-c", "HALVERN.CFG"});
   SetEnvironment("FIDOCONFIG", "");
   EXPECT_EQ(r.output,
-            std::string(kBanner) + "! Cannot open file HALVERN.CFG (2)\n");
+            std::string(kBanner) + "\r! Cannot open file HALVERN.CFG (2)\n");
 }
 
 TEST_F(CommandLineTest, ConfigurationOptionWithoutValue) {
@@ -161,7 +161,7 @@ TEST_F(CommandLineTest, ConfigurationOptionWithoutValue) {
        std::vector<std::vector<std::string>>{{"-c"}, {"-C", "-p"}}) {
     const ProgramResult r = Run(args);
     ExpectMatches(r.output,
-                  Literal(std::string(kBanner) + "! Cannot open file  (") +
+                  Literal(std::string(kBanner) + "\r! Cannot open file  (") +
                       "[0-9]+\\)\n");
     EXPECT_EQ(r.exit_code, 3);
   }
@@ -206,8 +206,8 @@ TEST_F(CommandLineTest, LinkLengthOption) {
     Write("HALVERN.CFG", c.config + "EchoArea PROBE probe\n");
     MakeArea("probe", LengthProbe());
     const ProgramResult r = Run({c.option});
-    EXPECT_EQ(r.output, std::string(kBanner) + "Linking areas\n" +
-                            "Linking PROBE: " + c.changed + " of 6\n");
+    EXPECT_EQ(r.output, std::string(kBanner) + "\rLinking areas\n" +
+                            "\rLinking PROBE: " + c.changed + " of 6\n");
     EXPECT_EQ(r.exit_code, c.changed == "0" ? 0 : 1);
   }
 }
@@ -256,8 +256,8 @@ TEST_F(CommandLineTest, OptionValuesGluedOrInTheNextArgument) {
     MakeArea("probe", LengthProbe());
     Write("list", "PROBE\n");
     const ProgramResult r = Run(args);
-    EXPECT_EQ(r.output, std::string(kBanner) + "Linking areas\n" +
-                            "Linking PROBE: 4 of 6\n");
+    EXPECT_EQ(r.output, std::string(kBanner) + "\rLinking areas\n" +
+                            "\rLinking PROBE: 4 of 6\n");
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_FALSE(FileExists(Path("list")));
   }

@@ -94,9 +94,9 @@ TEST_F(HuskyNodeTest, LinksTheImportLogAreasThenEveryArea) {
   Write("import.log", "SU.TALK\nNO.LINK\nRU.FIDO\nNOT.HERE\n");
   ProgramResult r = Run({"--fidoconfig=" + Path("config")});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking RU.FIDO: 4 of 4\n"
-                          "Linking SU.TALK: 4 of 4\n");
+                          "\rLinking areas\n"
+                          "\rLinking RU.FIDO: 4 of 4\n"
+                          "\rLinking SU.TALK: 4 of 4\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(FileExists(Path("import.log")));  // LinkWithImportLog kill
   EXPECT_EQ(ReplyTo("ru.fido"), kLinked);
@@ -122,13 +122,13 @@ TEST_F(HuskyNodeTest, LinksTheImportLogAreasThenEveryArea) {
   }
   r = Run({"--fidoconfig=" + Path("config")});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking NETMAIL: 0 of 4\n"
-                          "Linking RU.FIDO: 0 of 4\n"
-                          "Linking SU.TALK: 0 of 4\n"
-                          "Linking JAM.AREA: 0 of 4\n"
-                          "Linking GONE.TO.MSG: 0 of 0\n"
-                          "Linking LOCAL.NOTES: 0 of 4\n");
+                          "\rLinking areas\n"
+                          "\rLinking NETMAIL: 0 of 4\n"
+                          "\rLinking RU.FIDO: 0 of 4\n"
+                          "\rLinking SU.TALK: 0 of 4\n"
+                          "\rLinking JAM.AREA: 0 of 4\n"
+                          "\rLinking GONE.TO.MSG: 0 of 0\n"
+                          "\rLinking LOCAL.NOTES: 0 of 4\n");
   EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -196,8 +196,8 @@ TEST_F(HuskyNodeTest, DryRunShowsEveryAreaAndWhy) {
                           "Areas from the import log " +
                           base +
                           "import.log\n"
-                          "Linking areas\n"
-                          "Linking LOCAL.NOTES: 4 of 4\n");
+                          "\rLinking areas\n"
+                          "\rLinking LOCAL.NOTES: 4 of 4\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(FileExists(Path("import.log")));
   EXPECT_EQ(ReplyTo("local.notes"), kUnlinked);
@@ -235,8 +235,8 @@ TEST_F(HuskyNodeTest, ImportLogKeptWithYesAndUnusedWithNo) {
   Write("import.log", "LOCAL.NOTES\n");
   ProgramResult r = Run({"--fidoconfig=" + Path("config")});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking LOCAL.NOTES: 4 of 4\n");
+                          "\rLinking areas\n"
+                          "\rLinking LOCAL.NOTES: 4 of 4\n");
   EXPECT_TRUE(FileExists(Path("import.log")));
 
   // With "no" the import log is not read; -f still selects.
@@ -245,8 +245,8 @@ TEST_F(HuskyNodeTest, ImportLogKeptWithYesAndUnusedWithNo) {
   Write("config", config);
   r = Run({"--fidoconfig=" + Path("config"), "-f", "SU.TALK"});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking SU.TALK: 4 of 4\n");
+                          "\rLinking areas\n"
+                          "\rLinking SU.TALK: 4 of 4\n");
   EXPECT_TRUE(FileExists(Path("import.log")));
 }
 
@@ -265,7 +265,7 @@ TEST_F(HuskyNodeTest, FileFromTheEnvironmentOrMissing) {
 
   r = Run({"-c", "HALVERN.CFG", "--fidoconfig=missing"});
   EXPECT_EQ(r.output,
-            std::string(kBanner) + "! Cannot open file missing (2)\n");
+            std::string(kBanner) + "\r! Cannot open file missing (2)\n");
   EXPECT_EQ(r.exit_code, 3);
 }
 

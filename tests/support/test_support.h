@@ -31,7 +31,8 @@ class ScopedTempDir {
 
 // Restores the real OS table, the settings and the console on destruction, so
 // a test can replace entries of g_os freely. While it lives, console output is
-// captured into console() and the clock is fixed at fixed_time().
+// captured into console(), standard error into errors(), and the clock is
+// fixed at fixed_time().
 class OsFixture {
  public:
   OsFixture();
@@ -40,6 +41,7 @@ class OsFixture {
   OsFixture& operator=(const OsFixture&) = delete;
 
   static std::string& console();
+  static std::string& errors();
   static LocalTime& fixed_time();
 };
 
