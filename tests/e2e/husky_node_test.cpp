@@ -250,6 +250,33 @@ TEST_F(HuskyNodeTest, ImportLogKeptWithYesAndUnusedWithNo) {
   EXPECT_TRUE(FileExists(Path("import.log")));
 }
 
+// Mail only for areas the configuration does not link (an area removed, a
+// -nolink one): the run says which, then keeps or deletes the import log as
+// LinkWithImportLog says.
+TEST_F(HuskyNodeTest, ImportLogOfUnknownAreasSaysSo) {
+  std::string config = ReadFileBytes(Path("config"));
+  for (const char* use : {"kill", "yes"}) {
+    SCOPED_TRACE(use);
+    config.replace(config.find("LinkWithImportLog "),
+                   config.find('\n', config.find("LinkWithImportLog ")) -
+                       config.find("LinkWithImportLog "),
+                   std::string("LinkWithImportLog ") + use);
+    Write("config", config);
+    Write("import.log", "NOT.HERE\nNO.LINK\nnot.here\n");
+    const ProgramResult r = Run({"--fidoconfig=" + Path("config")});
+    const std::string note = "Import log " + Path("import.log") +
+                             " names no area this configuration links: "
+                             "NO.LINK, NOT.HERE\n";
+    EXPECT_EQ(r.output, std::string(kBanner) + note);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(FileExists(Path("import.log")), std::string(use) == "yes");
+    ExpectMatches(Log("log/skeindo.log").substr(
+                      Log("log/skeindo.log").rfind("\n\n") + 1),
+                  LogPattern({"Begin, Skeindo v1.1\n", note,
+                              "End, Skeindo v1.1\n"}));
+  }
+}
+
 TEST_F(HuskyNodeTest, FileFromTheEnvironmentOrMissing) {
   SetEnvironment("FIDOCONFIG", Path("config"));
   ProgramResult r = Run({"--fidoconfig", "-f", "RU.FIDO"});

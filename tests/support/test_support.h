@@ -70,6 +70,7 @@ std::string ProgramPath(const std::string& name);
 struct ProgramResult {
   int exit_code = -1;
   std::string output;  // standard output and standard error together
+  std::string errors;  // standard error, when RunProgramApart kept it apart
 };
 
 // Runs a program with the given arguments in directory cwd and waits for it.
@@ -78,6 +79,13 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program,
                          const std::vector<std::string>& args,
                          const std::string& cwd);
+
+// As RunProgram, with standard error kept apart: output holds standard
+// output alone, errors standard error (through the file errors_path).
+ProgramResult RunProgramApart(const std::string& program,
+                              const std::vector<std::string>& args,
+                              const std::string& cwd,
+                              const std::string& errors_path);
 
 // Runs a program whose standard output and standard error are a pipe that
 // nobody reads: its read end is closed before the program starts, as when
