@@ -73,19 +73,27 @@ TEST_F(CommandLineTest, UnknownOptionShowsUsageOnly) {
 // script would go on as if the areas were linked.
 TEST_F(CommandLineTest, MistypedLongOptionIsNamedAndRefused) {
   Write("HALVERN.CFG", "LogFile skeindo.log\n");
+  // After the message: the usage text and the long options, as --help.
+  const std::string help = Run({"--help"}).output;
+  ASSERT_EQ(help.rfind(std::string(kBanner) + kUsage, 0), 0u);
   struct Case {
     std::vector<std::string> args;
     const char* message;
+    bool quiet;
   } cases[] = {
-      {{"--fidconfig"}, "! Unknown option --fidconfig\n"},
-      {{"-q", "--Help"}, "! Unknown option --Help\n"},
-      {{"--"}, "! Unknown option --\n"},
-      {{"--fidoconfig=", "-n"}, "! --fidoconfig= names no file\n"},
+      {{"--fidconfig"},
+       "! Unknown option --fidconfig: did you mean --fidoconfig?\n", false},
+      {{"-q", "--Help"}, "! Unknown option --Help: did you mean --help?\n",
+       true},
+      {{"--"}, "! Unknown option --\n", false},
+      {{"--fidoconfig=", "-n"}, "! --fidoconfig= names no file\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    const ProgramResult r = Run(c.args);
-    EXPECT_EQ(r.output, std::string(kBanner) + c.message + "\n" + kUsage);
+    const ProgramResult r = RunApart(c.args);
+    EXPECT_EQ(r.output, std::string(kBanner) + c.message + "\n" +
+                            help.substr(std::string(kBanner).size()));
+    EXPECT_EQ(r.errors, c.quiet ? c.message : "");
     EXPECT_EQ(r.exit_code, 3);
   }
   EXPECT_FALSE(FileExists(Path("skeindo.log")));
