@@ -72,7 +72,7 @@ namespace {
 // The console and log part of Report and Note: line is the prefix and the
 // message behind it (n characters of prefix). Every Report line goes back
 // to the line start; a note only where the console may stand mid-line.
-void ShowAndLog(int level, char* line, int n, bool always_return) {
+void ShowAndLog(int level, const char* line, int n, bool always_return) {
   const char* message = line + n;
   if (level < 9 || g_settings.LogLevel >= 9) {
     if (!g_settings.Quiet) {

@@ -25,7 +25,8 @@ int FormatLogPrefix(int level, char* out);
 // set and level <= LogLevel, after a prefix when with_prefix. The run's first
 // line is preceded by an empty line. When the log cannot be opened, logging is
 // switched off, LogFailed is set (the run is then incomplete) and
-// "! Cannot open log file: %s\n" goes to the console.
+// "! Cannot open log file: %s\n" goes to the console (with Quiet, to
+// standard error).
 void WriteLog(int level, const char* text, bool with_prefix);
 
 // Formats the message behind a prefix into one 511-character line, shows it on

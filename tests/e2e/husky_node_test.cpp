@@ -410,6 +410,46 @@ TEST_F(HuskyTossScriptTest, TossesLinksTheImportLogAndPassesTheStatusOn) {
   EXPECT_EQ(ReadFileBytes(Path("hpt.calls")), "");
 }
 
+// Every failure shows in the script's status, with its reason on standard
+// error: a lock folder that does not exist (nothing run; the shell's own
+// status would be 2), a tosser that fails (the areas still linked), and a
+// log that cannot be opened (Skeindo's lines on standard error, and the
+// hint says to look there).
+TEST_F(HuskyTossScriptTest, EveryFailureShowsInTheStatus) {
+  Write("tossed", "RU.FIDO\n");
+  SetEnvironment("LOCK", Path("no-folder/toss.lock"));
+  ProgramResult r = Toss();
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(r.output, "toss-and-link: the lock folder " + Path("no-folder") +
+                          " does not exist: create it, owned by the user "
+                          "that runs this script\n");
+  EXPECT_FALSE(FileExists(Path("hpt.calls")));
+  EXPECT_EQ(ReplyTo("ru.fido"), kUnlinked);
+
+  SetEnvironment("LOCK", Path("toss.lock"));
+  SetEnvironment("HPT", "false");
+  r = Toss();
+  EXPECT_EQ(r.exit_code, 6);
+  EXPECT_EQ(r.output,
+            "toss-and-link: hpt toss ended with status 1\n"
+            "toss-and-link: hpt scan ended with status 1\n"
+            "toss-and-link: hpt pack ended with status 1\n");
+  EXPECT_EQ(ReplyTo("ru.fido"), kLinked);  // no import log: every area
+
+  SetEnvironment("HPT", "true");
+  std::string config = ReadFileBytes(Path("config"));
+  const std::string log_line = "LogFileDir " + Path("log") + "\n";
+  config.replace(config.find(log_line), log_line.size(),
+                 "LogFileDir " + Path("no-log") + "\n");
+  Write("config", config);
+  r = Toss();
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.output,
+            "! Cannot open log file: " + Path("no-log") + "/skeindo.log\n"
+            "toss-and-link: skeindo left work undone and could not open its "
+            "log: the reasons are the lines above\n");
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace skeindo

@@ -117,7 +117,7 @@ TEST(Limits, TagOf99BytesAndPathOf259) {
 
   const ProgramResult r = RunSkeindo(dir.path(), {"-cskeindo.cfg"});
   const std::string head =
-      std::string(kBanner) + "Linking areas\nLinking " + tag;
+      std::string(kBanner) + "\rLinking areas\n\rLinking " + tag;
   const std::string refused = head + "\r! Cannot open file " + base + ".SQD (";
   EXPECT_FALSE(LooksLikeCrash(r)) << r.output;
   if (r.output.compare(0, refused.size(), refused) == 0) {

@@ -181,8 +181,8 @@ std::string AreaConsolePattern(const TestArea& area,
                       static_cast<unsigned>(prediction.bad_umsgid),
                       static_cast<unsigned>(prediction.bad_offset));
         text += prediction.bad_file_header
-                    ? "! Bad file header in " + DataPath(area) + "\n"
-                    : "! Bad header for message " + std::string(detail) +
+                    ? "\r! Bad file header in " + DataPath(area) + "\n"
+                    : "\r! Bad header for message " + std::string(detail) +
                           DataPath(area) + "\n";
       } else if (log_level_9) {
         char detail[64];
@@ -190,7 +190,7 @@ std::string AreaConsolePattern(const TestArea& area,
                       static_cast<unsigned>(prediction.bad_umsgid),
                       static_cast<unsigned>(prediction.bad_offset));
         text +=
-            "! Bad frame for message with umsgid=" + std::string(detail) + "\n";
+            "\r! Bad frame for message with umsgid=" + std::string(detail) + "\n";
       }
       return head + Literal(text);
     }
