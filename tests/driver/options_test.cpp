@@ -248,6 +248,14 @@ TEST_F(ScanOptionsTest, HelpShowsTheUsageTextThenTheFurtherOptions) {
               std::string::npos)
         << further;
   }
+  // What a husky sysop looks for: the formats and netmail areas, when the
+  // import log counts, and -m in place of the husky linker's -t.
+  for (const char* words :
+       {"Squish, JAM and *.MSG", "netmail areas", "LinkWithImportLog yes or\n",
+        "ImportLog lists", "   -m              Link replies as trees",
+        "husky linker does with -t"}) {
+    EXPECT_NE(further.find(words), std::string::npos) << words;
+  }
 }
 
 TEST_F(ScanOptionsTest, FidoConfigAndConfigTheLastOneCounts) {
