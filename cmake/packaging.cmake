@@ -7,13 +7,16 @@ set(CPACK_PACKAGE_NAME skeindo)
 set(CPACK_PACKAGE_VENDOR "Skeindo developers")
 set(CPACK_PACKAGE_CONTACT "Skeindo developers <dev@skeindo.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "threads Squish echo-mail areas by subject")
+    "threads FidoNet echo-mail areas (Squish, JAM, *.MSG) by subject or reply")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Skeindo links the messages of Squish message-base echo areas into linear
-reply chains by subject, rewriting only the reply links that differ. It reads
-a Squish-style configuration, can be limited to the areas a tosser lists, can
-run a command per area, and logs what it changed. Comes with sqgen, which
-writes sample areas, and sqdump, which shows an area's threads.")
+    "Skeindo links the messages of FidoNet echo, local and netmail areas kept
+in Squish, JAM or *.MSG message bases: into linear chains by subject, or with
+-m into reply trees by their MSGID/REPLY kludges, rewriting only the reply
+links that differ. It reads a Squish-style configuration or a husky
+(fidoconfig) one, can be limited to the areas a tosser lists (its import
+log), can run a command per area, and logs what it changed. Comes with
+sqgen, which writes sample areas, and sqdump, which shows an area's threads,
+and with a husky toss script and systemd units.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build/;/demo/;/\\\\.git/")

@@ -48,7 +48,7 @@ bool RunAreaCommand(const char* command_template, const char* tag,
   if (!g_os.expand_command(command_template, args, &expanded)) return false;
 
   if (g_settings.DryRun) {
-    Report(1, "Dry run, command not run: %s\n", expanded.c_str());
+    Note(1, "Dry run, command not run: %s\n", expanded.c_str());
     return true;
   }
 

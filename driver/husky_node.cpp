@@ -26,28 +26,28 @@ void ShowAreaNotes(int level) {
     const char* netmail = note.netmail ? " (netmail)" : "";
     switch (note.kind) {
       case AreaNoteKind::kSquish:
-        Report(level, "Area %s: Squish base %s%s\n", tag, path, netmail);
+        Note(level, "Area %s: Squish base %s%s\n", tag, path, netmail);
         break;
       case AreaNoteKind::kJam:
-        Report(level, "Area %s: JAM base %s%s\n", tag, path, netmail);
+        Note(level, "Area %s: JAM base %s%s\n", tag, path, netmail);
         break;
       case AreaNoteKind::kMsg:
-        Report(level, "Area %s: Msg base %s%s\n", tag, path, netmail);
+        Note(level, "Area %s: Msg base %s%s\n", tag, path, netmail);
         break;
       case AreaNoteKind::kPassthrough:
-        Report(level, "Area %s left out: passthrough\n", tag);
+        Note(level, "Area %s left out: passthrough\n", tag);
         break;
       case AreaNoteKind::kNoLink:
-        Report(level, "Area %s left out: -nolink\n", tag);
+        Note(level, "Area %s left out: -nolink\n", tag);
         break;
       case AreaNoteKind::kBadOrDupe:
-        Report(level, "Area %s left out: bad or dupe area\n", tag);
+        Note(level, "Area %s left out: bad or dupe area\n", tag);
         break;
       case AreaNoteKind::kNoPath:
-        Report(level, "Area %s left out: no message-base path\n", tag);
+        Note(level, "Area %s left out: no message-base path\n", tag);
         break;
       case AreaNoteKind::kTooLong:
-        Report(level, "Area %s left out: tag or path too long\n", tag);
+        Note(level, "Area %s left out: tag or path too long\n", tag);
         break;
     }
   }
@@ -60,10 +60,10 @@ const char* ImportLogList(int level) {
   }
   const char* path = husky.import_log.c_str();
   if (!g_os.path_exists(path)) {
-    Report(level, "No import log %s: every area is linked\n", path);
+    Note(level, "No import log %s: every area is linked\n", path);
     return nullptr;
   }
-  Report(level, "Areas from the import log %s\n", path);
+  Note(level, "Areas from the import log %s\n", path);
   g_settings.DeleteListAtExit = husky.import_log_use == ImportLogUse::kKill;
   return path;
 }

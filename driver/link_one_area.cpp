@@ -85,8 +85,7 @@ AreaOutcome LinkOneArea(AreaEntry* entry) {
   char status_line[kStatusLineSize];
   const int length =
       std::snprintf(status_line, sizeof status_line, "Linking %s", tag);
-  if (!g_settings.Quiet)
-    ConsolePrintf("%s%s", ReturnToLineStart(), status_line);
+  if (!g_settings.Quiet) ConsolePrintf("\r%s", status_line);
 
   std::uint32_t changed = 0;
   std::uint32_t total = 0;

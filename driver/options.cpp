@@ -1,7 +1,10 @@
 #include "driver/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commands/area_command.h"
 #include "config/decimal_value.h"
@@ -60,13 +63,17 @@ namespace {
 // text alone.
 const char* const kFurtherOptions[] = {
     "   -m              Link replies as trees by their MSGID/REPLY kludges,\n"
-    "                   by subject where the kludges say nothing\n",
+    "                   by subject where the kludges say nothing (what the\n"
+    "                   husky linker does with -t)\n",
     "   -n              Dry run: do everything but write (only the log is\n"
     "                   written), show what would change, run no command\n",
-    "   --fidoconfig[=<file>]  Take the areas (Squish and JAM) and the log\n"
-    "                   from the husky configuration <file>; areas from its\n"
-    "                   ImportLog. Default <file>: the FIDOCONFIG variable,\n"
-    "                   else the first of these that exists:\n",
+    "   --fidoconfig[=<file>]  Take the areas and the log from the husky\n"
+    "                   configuration <file>: echo, local and netmail areas,\n"
+    "                   Squish, JAM and *.MSG. With LinkWithImportLog yes or\n"
+    "                   kill only the areas its ImportLog lists (every area\n"
+    "                   when that file does not exist). Default <file>: the\n"
+    "                   FIDOCONFIG variable, else the first of these that\n"
+    "                   exists:\n",
     nullptr,  // the platform's default places, one a line
     "   --help          Show this text\n",
 };
@@ -93,12 +100,57 @@ void ShowUsageAlone() {
   ShowUsage();
 }
 
-// A long option that cannot be taken: the banner, the message naming it and
-// the usage text.
+// A long option that cannot be taken: the banner, the message naming it, the
+// usage text and the further options, where the long ones are. With -q
+// before it the message also goes to standard error.
 void Refuse(const std::string& message) {
   ShowBanner();
   ConsolePrintf("%s\n", message.c_str());
+  EchoQuietError(message.c_str());
   ShowUsage();
+  ShowFurtherOptions();
+}
+
+// The long options there are, without their "--".
+const char* const kLongOptions[] = {"fidoconfig", "help"};
+
+// Edits (a letter put in, left out or changed) between a and b, letters
+// compared in either case.
+std::size_t EditDistance(const std::string& a, const char* b) {
+  const std::size_t b_length = std::strlen(b);
+  std::vector<std::size_t> row(b_length + 1);
+  for (std::size_t j = 0; j <= b_length; ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b_length; ++j) {
+      const std::size_t above = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b_length];
+}
+
+// The long option nearest to a mistyped one (the text after "--", without
+// "=value"), or null when none is within half its own length of it.
+const char* NearestLongOption(const char* name) {
+  const char* equals = std::strchr(name, '=');
+  const std::string typed =
+      equals == nullptr ? std::string(name) : std::string(name, equals);
+  const char* nearest = nullptr;
+  std::size_t best = 0;
+  for (const char* option : kLongOptions) {
+    const std::size_t distance = EditDistance(typed, option);
+    if (distance <= std::strlen(option) / 2 &&
+        (nearest == nullptr || distance < best)) {
+      nearest = option;
+      best = distance;
+    }
+  }
+  return nearest;
 }
 
 // The value of -c, -f, -k or -s: the rest of the argument after the letter,
@@ -168,9 +220,18 @@ ScanOutcome ScanOptions(int argc, char** argv, RunOptions* options) {
           options->fidoconfig = true;
           options->fidoconfig_path = value;
           continue;
-        case LongOption::kUnknown:
-          Refuse(std::string("! Unknown option ") + arg + "\n");
+        case LongOption::kUnknown: {
+          std::string message = std::string("! Unknown option ") + arg;
+          // "---help" means --help as much as "--hlep" does.
+          const char* name = arg + 2;
+          while (*name == '-') ++name;
+          const char* nearest = NearestLongOption(name);
+          if (nearest != nullptr) {
+            message += std::string(": did you mean --") + nearest + "?";
+          }
+          Refuse(message + "\n");
           return ScanOutcome::kRefused;
+        }
       }
     }
     switch (arg[1]) {

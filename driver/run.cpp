@@ -101,7 +101,7 @@ int RunSkeindo(int argc, char** argv) {
   // without files is named as they would name it.
   g_settings.LowerCaseBaseNames = options.fidoconfig && NamesHaveCase();
   WriteLog(1, "Begin, Skeindo v1.1\n", true);
-  if (g_settings.DryRun) Report(1, "Dry run: only the log is written\n");
+  if (g_settings.DryRun) Note(1, "Dry run: only the log is written\n");
   if (g_settings.LogLevel >= 9) LogCommandLine();
   FinalizeLinkLength(options.length_option, options.fidoconfig
                                                 ? kHuskyDefaultLinkLength
@@ -122,11 +122,19 @@ int RunSkeindo(int argc, char** argv) {
   bool any_changed = false;
   std::uint32_t failed = 0;  // selected areas that could not be linked
   std::uint32_t failed_commands = 0;  // area commands that could not run
-  if (options.list_argument != nullptr &&
-      SelectAreas(options.list_argument) == 0 && from_import_log) {
-    // The tosser leaves an empty log when no echomail came in.
-    Report(4, "Import log %s is empty: nothing to link\n",
+  if (options.list_argument != nullptr) {
+    std::string unmatched;
+    const int entries = SelectAreas(options.list_argument, &unmatched);
+    if (from_import_log && entries == 0) {
+      // The tosser leaves an empty log when no echomail came in.
+      Note(4, "Import log %s is empty: nothing to link\n",
            options.list_argument);
+    } else if (from_import_log && g_area_table.count == 0) {
+      // Mail for areas this configuration does not have (or no longer has):
+      // the log is still kept or deleted as LinkWithImportlog says.
+      Note(4, "Import log %s names no area this configuration links: %s\n",
+           options.list_argument, unmatched.c_str());
+    }
   }
   BuildSubjectKeyTable(g_settings.FoldRussian);
   SetLinkRecordSize(g_settings.LinkLength);

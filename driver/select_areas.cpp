@@ -84,7 +84,7 @@ bool AreaBefore(const AreaEntry* a, const AreaEntry* b) {
 
 }  // namespace
 
-int SelectAreas(const char* list_argument) {
+int SelectAreas(const char* list_argument, std::string* unmatched) {
   AreaList list;
   ReadList(list_argument, &list);  // the file is closed again on return
 
@@ -119,6 +119,16 @@ int SelectAreas(const char* list_argument) {
   }
   table.count = kept;
 
+  if (kept == 0 && unmatched != nullptr) {
+    unmatched->clear();
+    for (std::int32_t i = 0; i < list.count; ++i) {
+      if (i > 0 && CompareNoCase(list.items[i - 1], list.items[i]) == 0) {
+        continue;  // named twice
+      }
+      if (!unmatched->empty()) *unmatched += ", ";
+      *unmatched += list.items[i];
+    }
+  }
   const int entries = list.count;
   FreeList(&list);
   return entries;

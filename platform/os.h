@@ -105,6 +105,8 @@ struct OsCalls {
   const char* (*raw_command_line)();
   // Writes bytes to standard output (the console).
   void (*write_console)(const char* text, std::size_t length);
+  // Writes bytes to standard error.
+  void (*write_error)(const char* text, std::size_t length);
   // The current length of an open file in bytes. True with *size; false when
   // it cannot be had.
   bool (*file_size)(OsHandle file, std::uint64_t* size);

@@ -67,6 +67,30 @@ void WriteLog(int level, const char* text, bool with_prefix) {
   std::fclose(log);
 }
 
+namespace {
+
+// The console and log part of Report and Note: line is the prefix and the
+// message behind it (n characters of prefix). Every Report line goes back
+// to the line start; a note only where the console may stand mid-line.
+void ShowAndLog(int level, const char* line, int n, bool always_return) {
+  const char* message = line + n;
+  if (level < 9 || g_settings.LogLevel >= 9) {
+    if (!g_settings.Quiet) {
+      const char* back = always_return ? "\r" : ReturnToLineStart();
+      const ConsoleState before = g_settings.Console;
+      ConsolePrintf("%s%s", back, message);
+      // Once the console's place is known, every line shown ends a line;
+      // before that, each note goes back over whatever may be there.
+      if (before == ConsoleState::kUnknown) g_settings.Console = before;
+    } else if (message[0] == '!' && message[1] == ' ') {
+      EchoQuietError(message);
+    }
+  }
+  WriteLog(level, line, false);
+}
+
+}  // namespace
+
 void Report(int level, const char* format, ...) {
   char line[kReportLineSize];
   const int n = FormatLogPrefix(level, line);
@@ -74,15 +98,24 @@ void Report(int level, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(line + n, kReportLineSize - n, format, args);
   va_end(args);
-  if (!g_settings.Quiet && (level < 9 || g_settings.LogLevel >= 9)) {
-    const char* back = ReturnToLineStart();
-    const ConsoleState before = g_settings.Console;
-    ConsolePrintf("%s%s", back, line + n);
-    // Once the console's place is known, every report ends a line; before
-    // that, each one goes back over whatever may be there.
-    if (before == ConsoleState::kUnknown) g_settings.Console = before;
-  }
-  WriteLog(level, line, false);
+  ShowAndLog(level, line, n, true);
+}
+
+void Note(int level, const char* format, ...) {
+  char line[kReportLineSize];
+  const int n = FormatLogPrefix(level, line);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line + n, kReportLineSize - n, format, args);
+  va_end(args);
+  ShowAndLog(level, line, n, false);
+}
+
+void EchoQuietError(const char* text) {
+  if (!g_settings.Quiet) return;
+  const std::size_t length = std::strlen(text);
+  g_os.write_error(text, length);
+  if (length == 0 || text[length - 1] != '\n') g_os.write_error("\n", 1);
 }
 
 void ConsolePrintf(const char* format, ...) {

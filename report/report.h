@@ -25,15 +25,26 @@ int FormatLogPrefix(int level, char* out);
 // set and level <= LogLevel, after a prefix when with_prefix. The run's first
 // line is preceded by an empty line. When the log cannot be opened, logging is
 // switched off, LogFailed is set (the run is then incomplete) and
-// "! Cannot open log file: %s\n" goes to the console.
+// "! Cannot open log file: %s\n" goes to the console (with Quiet, to
+// standard error).
 void WriteLog(int level, const char* text, bool with_prefix);
 
 // Formats the message behind a prefix into one 511-character line, shows it on
-// the console and hands the whole line to WriteLog. On the console the line
-// starts with "\r" while a status line may be open, so the message takes its
-// place; at the start of a line it gets none, so the output can be searched
-// line by line.
+// the console after "\r" (the line takes over whatever the console line holds,
+// an open status line included) and hands the whole line to WriteLog. With
+// Quiet an error line ("! ...") still reaches standard error, as one whole
+// line without the "\r": a script run quietly can then tell why it failed.
 void Report(int level, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+// As Report, for the lines that say what the extensions of the program do
+// (the dry run, the area listing of a husky configuration, where the areas
+// come from): these start with "\r" only where a status line may be open, so
+// that "skeindo -n ... | grep '^Area'" finds them.
+void Note(int level, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
@@ -41,6 +52,10 @@ void Report(int level, const char* format, ...)
 
 // "\r" unless the console is known to stand at the start of a line.
 const char* ReturnToLineStart();
+
+// With Quiet, writes an error line to standard error, ended by a line end if
+// it has none; nothing otherwise.
+void EchoQuietError(const char* text);
 
 // Formatted output straight to the console (banner, usage, status lines).
 // Notes whether it ended a line (Settings::Console).

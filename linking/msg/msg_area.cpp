@@ -23,11 +23,11 @@ constexpr std::size_t kChainBytesPerMessage = 8;
 
 void ReportLeftOutNames(MsgPaths* paths, const MsgListing& listing) {
   for (const std::string& name : listing.no_number) {
-    Report(9, "Message %s%s left out: its name is no message number\n",
+    Note(9, "Message %s%s left out: its name is no message number\n",
            paths->prefix.c_str(), name.c_str());
   }
   for (const std::string& name : listing.past_limit) {
-    Report(9, "Message %s%s left out: number past 65535\n",
+    Note(9, "Message %s%s left out: number past 65535\n",
            paths->prefix.c_str(), name.c_str());
   }
 }

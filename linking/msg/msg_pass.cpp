@@ -71,7 +71,7 @@ bool ReadMsgArea(MsgPass* pass) {
     const bool lower = ChooseLower(seen);
     if (seen == (kUpperSeen | kLowerSeen)) {
       const std::string other = MsgPath(pass->paths, number, !lower);
-      Report(9, "Message %s left out: %s has the same number\n",
+      Note(9, "Message %s left out: %s has the same number\n",
              other.c_str(), MsgPath(pass->paths, number, lower));
     }
     const char* path = MsgPath(pass->paths, number, lower);
@@ -85,7 +85,7 @@ bool ReadMsgArea(MsgPass* pass) {
         return false;
     }
     if (got < kMsgHeaderSize) {
-      Report(9, "Message %s left out: shorter than a message header\n", path);
+      Note(9, "Message %s left out: shorter than a message header\n", path);
       continue;
     }
     if (number == kHighWaterMarkNumber && HasHighWaterMarkFrom(bytes)) {

@@ -37,7 +37,7 @@ bool WriteMsgArea(MsgPass* pass, MsgLinks (*links)(void*, std::uint32_t),
       case MsgFileWrite::kGone:
         break;
       case MsgFileWrite::kChanged:
-        Report(9, "Message %s left out: changed while the area was linked\n",
+        Note(9, "Message %s left out: changed while the area was linked\n",
                path);
         break;
       case MsgFileWrite::kOpenFailed:

@@ -9,6 +9,7 @@ const OsCalls& RealOsCalls() {
       posix::SetWriteTimeNow, posix::GetLocalTime,     posix::Sleep,
       posix::GuardMemoryFaults, posix::ShortPath,      posix::ExpandCommand,
       posix::RunChild,       posix::RawCommandLine,    posix::WriteConsole,
+      posix::WriteError,
       posix::FileSize,
       posix::PathExists,     posix::GetEnvironment,
       posix::ListFolder,     posix::OpenSmallFile,     posix::ReadAt,

@@ -31,6 +31,7 @@ bool RunChild(const char* command_template, const char* const args[3],
               const char* expanded, std::int32_t* exit_code);
 const char* RawCommandLine();
 void WriteConsole(const char* text, std::size_t length);
+void WriteError(const char* text, std::size_t length);
 bool FileSize(OsHandle file, std::uint64_t* size);
 bool PathExists(const char* path);
 bool GetEnvironment(const char* name, std::string* value);

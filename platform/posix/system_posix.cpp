@@ -112,6 +112,11 @@ void WriteConsole(const char* text, std::size_t length) {
   std::fflush(stdout);
 }
 
+void WriteError(const char* text, std::size_t length) {
+  std::fwrite(text, 1, length, stderr);
+  std::fflush(stderr);
+}
+
 bool PathExists(const char* path) {
   struct stat st;
   if (::stat(path, &st) == 0) return true;

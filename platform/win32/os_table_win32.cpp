@@ -9,6 +9,7 @@ const OsCalls& RealOsCalls() {
       win32::StampWriteTime,    win32::ReadLocalTime, win32::SleepFor,
       win32::GuardMemoryFaults, win32::ShortPathOf,   win32::ExpandCommand,
       win32::RunChild,          win32::RawCommandLine, win32::WriteToConsole,
+      win32::WriteToError,
       win32::FileSizeOf,
       win32::PathExists,        win32::GetEnvironment,
       win32::ListFolder,        win32::OpenSmallFile, win32::ReadAt,

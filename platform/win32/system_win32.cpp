@@ -84,6 +84,11 @@ void WriteToConsole(const char* text, std::size_t length) {
   std::fflush(stdout);
 }
 
+void WriteToError(const char* text, std::size_t length) {
+  std::fwrite(text, 1, length, stderr);
+  std::fflush(stderr);
+}
+
 bool PathExists(const char* path) {
   if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return true;
   const DWORD code = GetLastError();

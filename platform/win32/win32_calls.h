@@ -35,6 +35,7 @@ bool RunChild(const char* command_template, const char* const args[3],
               const char* expanded, std::int32_t* exit_code);
 const char* RawCommandLine();
 void WriteToConsole(const char* text, std::size_t length);
+void WriteToError(const char* text, std::size_t length);
 bool FileSizeOf(OsHandle file, std::uint64_t* size);
 bool PathExists(const char* path);
 bool GetEnvironment(const char* name, std::string* value);

@@ -102,7 +102,6 @@ TEST_F(LinkOneAreaTest, DamageIsReportedOnlyWhenItStays) {
     g_repair.waits.clear();
     g_repair.repair_after = c.repair_after;
     g_settings.Quiet = false;
-    g_settings.Console = ConsoleState::kUnknown;  // as at the run's start
     test::OsFixture::console().clear();
     EXPECT_EQ(Link(), c.changed ? AreaOutcome::kChanged : AreaOutcome::kFailed);
     EXPECT_EQ(g_repair.waits, std::vector<std::uint32_t>(c.waits, 200));
@@ -137,11 +136,11 @@ TEST_F(LinkOneAreaTest, JamAreasAreTakenAgainToo) {
   for (int i = 0; i < 4; ++i) into_file_header[8 + 4 + i] = '\0';
   char outside[200], bad_header[200];
   std::snprintf(outside, sizeof outside,
-                "! Header of message 5 at offset 0x%08X runs past the end "
+                "\r! Header of message 5 at offset 0x%08X runs past the end "
                 "of %s\n",
                 static_cast<unsigned>(end), dir_.Join("jam.JHR").c_str());
   std::snprintf(bad_header, sizeof bad_header,
-                "! Bad header for message 2 at offset 0x00000000 in %s\n",
+                "\r! Bad header for message 2 at offset 0x00000000 in %s\n",
                 dir_.Join("jam.JHR").c_str());
   struct Case {
     const char* label;
@@ -167,7 +166,6 @@ TEST_F(LinkOneAreaTest, JamAreasAreTakenAgainToo) {
     g_repair.repair_after = c.repair_after;
     g_settings.LogLevel = 9;
     g_settings.Quiet = false;
-    g_settings.Console = ConsoleState::kUnknown;  // as at the run's start
     test::OsFixture::console().clear();
     AreaEntry* entry =
         NewAreaEntry("JAM", dir_.Join("jam").c_str(), kOwnLinkType, kJamBase);

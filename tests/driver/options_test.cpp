@@ -191,29 +191,39 @@ TEST_F(ScanOptionsTest, UnknownOptionShowsBannerAndUsage) {
   EXPECT_EQ(outcome_, ScanOutcome::kShown);
 }
 
+// A mistyped long option is named with the nearest one there is, and the
+// long options are listed after the usage text, as --help lists them.
 TEST_F(ScanOptionsTest, MistypedLongOptionsAreNamedAndRefused) {
-  EXPECT_FALSE(Scan({"-9"}));
-  const std::string usage = test::OsFixture::console();
+  EXPECT_FALSE(Scan({"--help"}));
+  const std::string help = test::OsFixture::console();
   const std::string banner = "Squish Message Base Skeindo v1.1\n\n";
   struct Case {
     const char* option;
     const char* message;
   } cases[] = {
       {"--", "! Unknown option --\n"},
-      {"--HELP", "! Unknown option --HELP\n"},
-      {"--helpme", "! Unknown option --helpme\n"},
-      {"---help", "! Unknown option ---help\n"},
-      {"--help=x", "! Unknown option --help=x\n"},
-      {"--fidconfig", "! Unknown option --fidconfig\n"},
+      {"--HELP", "! Unknown option --HELP: did you mean --help?\n"},
+      {"--helpme", "! Unknown option --helpme: did you mean --help?\n"},
+      {"---help", "! Unknown option ---help: did you mean --help?\n"},
+      {"--help=x", "! Unknown option --help=x: did you mean --help?\n"},
+      {"--fidconfig",
+       "! Unknown option --fidconfig: did you mean --fidoconfig?\n"},
+      {"--fido-config=x",
+       "! Unknown option --fido-config=x: did you mean --fidoconfig?\n"},
+      {"--config", "! Unknown option --config: did you mean --fidoconfig?\n"},
+      {"--verbose", "! Unknown option --verbose\n"},
       {"--fidoconfig=", "! --fidoconfig= names no file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
     test::OsFixture::console().clear();
+    test::OsFixture::errors().clear();
     EXPECT_FALSE(Scan({"-q", c.option, "-fAREA"}));
     EXPECT_EQ(outcome_, ScanOutcome::kRefused);
     EXPECT_EQ(test::OsFixture::console(),
-              banner + c.message + "\n" + usage.substr(banner.size()));
+              banner + c.message + "\n" + help.substr(banner.size()));
+    // -q came first: the reason also reaches standard error.
+    EXPECT_EQ(test::OsFixture::errors(), c.message);
   }
 }
 
@@ -237,6 +247,14 @@ TEST_F(ScanOptionsTest, HelpShowsTheUsageTextThenTheFurtherOptions) {
     EXPECT_NE(further.find(std::string("\n                   ") + *place),
               std::string::npos)
         << further;
+  }
+  // What a husky sysop looks for: the formats and netmail areas, when the
+  // import log counts, and -m in place of the husky linker's -t.
+  for (const char* words :
+       {"Squish, JAM and *.MSG", "netmail areas", "LinkWithImportLog yes or\n",
+        "ImportLog lists", "   -m              Link replies as trees",
+        "husky linker does with -t"}) {
+    EXPECT_NE(further.find(words), std::string::npos) << words;
   }
 }
 

@@ -23,7 +23,7 @@ class RunModesTest : public SkeindoTest {
 TEST_F(RunModesTest, CommandInsteadOfLinking) {
   const ProgramResult r =
       Run({"-!", ProgramPath("record_args"), "record.txt", "%a"});
-  EXPECT_EQ(r.output, std::string(kBanner) + "Running script\n");
+  EXPECT_EQ(r.output, std::string(kBanner) + "\rRunning script\n");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(ReadFileBytes(Path("record.txt")), "1 [CC]\n1 [AA]\n1 [BB]\n");
 }
@@ -33,9 +33,9 @@ TEST_F(RunModesTest, CommandThenLinkingOfListedAreasInTagOrder) {
   const ProgramResult r = Run(
       {"-klist.txt", "-!+", ProgramPath("record_args"), "record.txt", "%a"});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking AA: 2 of 2\n"
-                          "Linking CC: 2 of 2\n");
+                          "\rLinking areas\n"
+                          "\rLinking AA: 2 of 2\n"
+                          "\rLinking CC: 2 of 2\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(ReadFileBytes(Path("record.txt")), "1 [AA]\n1 [CC]\n");
   EXPECT_FALSE(FileExists(Path("list.txt")));

@@ -72,7 +72,7 @@ TEST_F(AreaCommandsTest, CommandRunsPerAreaWithPlaceholdersReplaced) {
     SCOPED_TRACE(c.label);
     WriteFileBytes(Path("record.txt"), "");
     const ProgramResult r = Record("-!", c.words);
-    EXPECT_EQ(r.output, std::string(kBanner) + "Running script\n");
+    EXPECT_EQ(r.output, std::string(kBanner) + "\rRunning script\n");
     // Nothing is linked, so nothing changes.
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(Recorded(), c.recorded);
@@ -84,19 +84,19 @@ TEST_F(AreaCommandsTest, CommandRunsPerAreaWithPlaceholdersReplaced) {
 // makes the status 4, with or without linking, though an area changed.
 TEST_F(AreaCommandsTest, FailedCommandIsReportedAndTheRunGoesOn) {
   const std::string missing = Path("no-such-program");
-  const std::string failed = "! Failed command: " + QuoteArgument(missing);
+  const std::string failed = "\r! Failed command: " + QuoteArgument(missing);
   struct Case {
     const char* option;
     std::string output;
     bool links;  // -!+ links the areas after their commands
   } cases[] = {
       {"-!+",
-       std::string(kBanner) + "Linking areas\n" + failed +
-           " NET.TALK\nLinking NET.TALK: 2 of 2\n" + failed +
-           " LONE\nLinking LONE: 0 of 1\n",
+       std::string(kBanner) + "\rLinking areas\n" + failed +
+           " NET.TALK\n\rLinking NET.TALK: 2 of 2\n" + failed +
+           " LONE\n\rLinking LONE: 0 of 1\n",
        true},
       {"-!",
-       std::string(kBanner) + "Running script\n" + failed + " NET.TALK\n" +
+       std::string(kBanner) + "\rRunning script\n" + failed + " NET.TALK\n" +
            failed + " LONE\n",
        false},
   };
@@ -120,7 +120,7 @@ class CommandLogTest : public AreaCommandsTest {
 TEST_F(CommandLogTest, LogLevel9LogsEachCommandAndItsExitCode) {
   const std::string exit_with = ProgramPath("exit_with");
   const ProgramResult r = Run({"-!", exit_with, "0x80000001"});
-  EXPECT_EQ(r.output, std::string(kBanner) + "Running script\n");
+  EXPECT_EQ(r.output, std::string(kBanner) + "\rRunning script\n");
   EXPECT_EQ(r.exit_code, 0);
   // 2^31 + 1 is a negative number as a signed 32-bit code; POSIX keeps only
   // the low byte of an exit code.

@@ -44,10 +44,10 @@ TEST_F(AreaLoopTest, OnlyTheChangedAreaIsLoggedAndStamped) {
 
   ProgramResult r = Run({});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking AREA.A: 0 of 5\n"
-                          "Linking AREA.B: 3 of 20\n"
-                          "Linking AREA.C: 0 of 0\n");
+                          "\rLinking areas\n"
+                          "\rLinking AREA.A: 0 of 5\n"
+                          "\rLinking AREA.B: 3 of 20\n"
+                          "\rLinking AREA.C: 0 of 0\n");
   EXPECT_EQ(r.exit_code, 1);
   ExpectMatches(
       Log(), LogPattern({"Begin, Skeindo v1.1\n", "Linking areas\n",
@@ -84,11 +84,11 @@ TEST_F(AreaLoopTest, FailedAreasAreSkipped) {
   MakeArea("good", Pair());
   const ProgramResult r = Run({});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking EMPTY\r! Error reading file empty.SQD\n"
-                          "Linking MISSING"
+                          "\rLinking areas\n"
+                          "\rLinking EMPTY\r! Error reading file empty.SQD\n"
+                          "\rLinking MISSING"
                           "\r! Cannot open file missing.SQD (2)\n"
-                          "Linking " +
+                          "\rLinking " +
                           good + ": 2 of 2\n");
   // Areas left unlinked make the run incomplete, whatever else changed.
   EXPECT_EQ(r.exit_code, 4);
@@ -118,8 +118,8 @@ TEST_F(AreaLoopTest, DataFileHeldBrieflyIsLinkedAfterRetries) {
   releaser.join();
   EXPECT_EQ(held.Release(), 0);
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking HELD: 2 of 2\n");
+                          "\rLinking areas\n"
+                          "\rLinking HELD: 2 of 2\n");
   EXPECT_EQ(r.exit_code, 1);
 }
 
@@ -135,11 +135,11 @@ TEST_F(AreaLoopTest, DataFileHeldThroughoutIsSkipped) {
   const ProgramResult r = Run({});
   EXPECT_EQ(held.Release(), 0);
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking FIRST: 2 of 2\n"
-                          "Linking HELD"
+                          "\rLinking areas\n"
+                          "\rLinking FIRST: 2 of 2\n"
+                          "\rLinking HELD"
                           "\r! Cannot open file held.SQD (32)\n"
-                          "Linking LAST: 2 of 2\n");
+                          "\rLinking LAST: 2 of 2\n");
   EXPECT_EQ(r.exit_code, 4);
   EXPECT_EQ(ReadFileBytes(Path("held.SQD")), before);
 }

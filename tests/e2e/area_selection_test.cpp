@@ -67,7 +67,7 @@ TEST_F(AreaSelectionTest, ListSelectsAndOrdersTheAreas) {
     EXPECT_EQ(ReadFileBytes(Path("record.txt")), c.recorded);
     // An empty selection shows itself only by the missing phase line.
     EXPECT_EQ(r.output, std::string(kBanner) +
-                            (*c.recorded == '\0' ? "" : "Running script\n"));
+                            (*c.recorded == '\0' ? "" : "\rRunning script\n"));
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(FileExists(Path("list.txt")), c.list_left);
   }

@@ -54,11 +54,11 @@ TEST_F(BaseFileNamesRunTest, LowerAndMixedCaseBasesAreLinked) {
 
   const ProgramResult r = Run({});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking LOWER: 3 of 3\n"
-                          "Linking MIXED: 3 of 3\n"
-                          "Linking UPPER: 3 of 3\n"
-                          "Linking GONE\r! Cannot open file gone.SQD (2)\n");
+                          "\rLinking areas\n"
+                          "\rLinking LOWER: 3 of 3\n"
+                          "\rLinking MIXED: 3 of 3\n"
+                          "\rLinking UPPER: 3 of 3\n"
+                          "\rLinking GONE\r! Cannot open file gone.SQD (2)\n");
   EXPECT_EQ(r.exit_code, 4);  // GONE could not be linked
   const std::vector<std::uint32_t> chained = {0, 1, 2};
   EXPECT_EQ(ReplyTo("lower"), chained);

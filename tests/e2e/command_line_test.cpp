@@ -38,7 +38,7 @@ using CommandLineTest = SkeindoTest;
 TEST_F(CommandLineTest, NoArgumentsAndNoConfiguration) {
   const ProgramResult r = Run({});
   EXPECT_EQ(r.output,
-            std::string(kBanner) + "! Cannot open file HALVERN.CFG (2)\n");
+            std::string(kBanner) + "\r! Cannot open file HALVERN.CFG (2)\n");
   EXPECT_EQ(r.exit_code, 3);
 }
 
@@ -73,19 +73,27 @@ TEST_F(CommandLineTest, UnknownOptionShowsUsageOnly) {
 // script would go on as if the areas were linked.
 TEST_F(CommandLineTest, MistypedLongOptionIsNamedAndRefused) {
   Write("HALVERN.CFG", "LogFile skeindo.log\n");
+  // After the message: the usage text and the long options, as --help.
+  const std::string help = Run({"--help"}).output;
+  ASSERT_EQ(help.rfind(std::string(kBanner) + kUsage, 0), 0u);
   struct Case {
     std::vector<std::string> args;
     const char* message;
+    bool quiet;
   } cases[] = {
-      {{"--fidconfig"}, "! Unknown option --fidconfig\n"},
-      {{"-q", "--Help"}, "! Unknown option --Help\n"},
-      {{"--"}, "! Unknown option --\n"},
-      {{"--fidoconfig=", "-n"}, "! --fidoconfig= names no file\n"},
+      {{"--fidconfig"},
+       "! Unknown option --fidconfig: did you mean --fidoconfig?\n", false},
+      {{"-q", "--Help"}, "! Unknown option --Help: did you mean --help?\n",
+       true},
+      {{"--"}, "! Unknown option --\n", false},
+      {{"--fidoconfig=", "-n"}, "! --fidoconfig= names no file\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    const ProgramResult r = Run(c.args);
-    EXPECT_EQ(r.output, std::string(kBanner) + c.message + "\n" + kUsage);
+    const ProgramResult r = RunApart(c.args);
+    EXPECT_EQ(r.output, std::string(kBanner) + c.message + "\n" +
+                            help.substr(std::string(kBanner).size()));
+    EXPECT_EQ(r.errors, c.quiet ? c.message : "");
     EXPECT_EQ(r.exit_code, 3);
   }
   EXPECT_FALSE(FileExists(Path("skeindo.log")));
@@ -112,7 +120,7 @@ TEST_F(CommandLineTest, HuskyConfigurationGivenToDashCIsRefused) {
     const ProgramResult r = Run({"-c", "husky.cfg"});
     EXPECT_EQ(r.output,
               std::string(kBanner) +
-                  "! husky.cfg is a husky configuration: use --fidoconfig\n");
+                  "\r! husky.cfg is a husky configuration: use --fidoconfig\n");
     EXPECT_EQ(r.exit_code, 3);
     EXPECT_EQ(ReadFileBytes(Path("area.SQD")), before);
   }
@@ -131,7 +139,7 @@ TEST_F(CommandLineTest, HuskyConfigurationGivenToDashCIsRefused) {
         "Settings x\nIfNotFound y\nEchoAreas z\n");
   r = Run({});
   EXPECT_EQ(r.output,
-            std::string(kBanner) + "Linking areas\nLinking AREA: 0 of 2\n");
+            std::string(kBanner) + "\rLinking areas\n\rLinking AREA: 0 of 2\n");
   EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -142,8 +150,8 @@ TEST_F(CommandLineTest, MissingDefaultConfigurationPointsToAHuskyOne) {
   ProgramResult r = Run({});
   SetEnvironment("FIDOCONFIG", "");
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "! Cannot open file HALVERN.CFG (2)\n"
-                          "! Found the husky configuration " +
+                          "\r! Cannot open file HALVERN.CFG (2)\n"
+                          "\r! Found the husky configuration " +
                           Path("config") + ": use --fidoconfig\n");
   EXPECT_EQ(r.exit_code, 3);
   // Not when the missing file was named with -c.
@@ -151,7 +159,7 @@ TEST_F(CommandLineTest, MissingDefaultConfigurationPointsToAHuskyOne) {
   r = Run({"-c", "HALVERN.CFG"});
   SetEnvironment("FIDOCONFIG", "");
   EXPECT_EQ(r.output,
-            std::string(kBanner) + "! Cannot open file HALVERN.CFG (2)\n");
+            std::string(kBanner) + "\r! Cannot open file HALVERN.CFG (2)\n");
 }
 
 TEST_F(CommandLineTest, ConfigurationOptionWithoutValue) {
@@ -161,7 +169,7 @@ TEST_F(CommandLineTest, ConfigurationOptionWithoutValue) {
        std::vector<std::vector<std::string>>{{"-c"}, {"-C", "-p"}}) {
     const ProgramResult r = Run(args);
     ExpectMatches(r.output,
-                  Literal(std::string(kBanner) + "! Cannot open file  (") +
+                  Literal(std::string(kBanner) + "\r! Cannot open file  (") +
                       "[0-9]+\\)\n");
     EXPECT_EQ(r.exit_code, 3);
   }
@@ -206,8 +214,8 @@ TEST_F(CommandLineTest, LinkLengthOption) {
     Write("HALVERN.CFG", c.config + "EchoArea PROBE probe\n");
     MakeArea("probe", LengthProbe());
     const ProgramResult r = Run({c.option});
-    EXPECT_EQ(r.output, std::string(kBanner) + "Linking areas\n" +
-                            "Linking PROBE: " + c.changed + " of 6\n");
+    EXPECT_EQ(r.output, std::string(kBanner) + "\rLinking areas\n" +
+                            "\rLinking PROBE: " + c.changed + " of 6\n");
     EXPECT_EQ(r.exit_code, c.changed == "0" ? 0 : 1);
   }
 }
@@ -256,8 +264,8 @@ TEST_F(CommandLineTest, OptionValuesGluedOrInTheNextArgument) {
     MakeArea("probe", LengthProbe());
     Write("list", "PROBE\n");
     const ProgramResult r = Run(args);
-    EXPECT_EQ(r.output, std::string(kBanner) + "Linking areas\n" +
-                            "Linking PROBE: 4 of 6\n");
+    EXPECT_EQ(r.output, std::string(kBanner) + "\rLinking areas\n" +
+                            "\rLinking PROBE: 4 of 6\n");
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_FALSE(FileExists(Path("list")));
   }

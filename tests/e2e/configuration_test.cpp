@@ -39,8 +39,8 @@ TEST_F(ConfigurationTest, FlagsLinkTypeIncludeAndLogSettings) {
     MakeArea(name, Distinct(2));
   }
   const std::string errors =
-      "! Cannot open file missing.cfg (2)\n"
-      "! Include loop: self.cfg\n";
+      "\r! Cannot open file missing.cfg (2)\n"
+      "\r! Include loop: self.cfg\n";
   const std::vector<std::string> logged = {
       "[ 1] ! Cannot open file missing.cfg (2)\n",
       "[ 1] ! Include loop: self.cfg\n",
@@ -49,9 +49,9 @@ TEST_F(ConfigurationTest, FlagsLinkTypeIncludeAndLogSettings) {
   Write("HALVERN.CFG", Lines(config, "\r\n"));
   ProgramResult r = Run({});
   EXPECT_EQ(r.output, std::string(kBanner) + errors +
-                          "Linking areas\n"
-                          "Linking OWN: 0 of 2\n"
-                          "Linking OWNSQ: 0 of 2\n");
+                          "\rLinking areas\n"
+                          "\rLinking OWN: 0 of 2\n"
+                          "\rLinking OWNSQ: 0 of 2\n");
   EXPECT_EQ(r.exit_code, 0);
   ExpectMatches(Log(), LogPattern(logged));
 
@@ -60,8 +60,8 @@ TEST_F(ConfigurationTest, FlagsLinkTypeIncludeAndLogSettings) {
   const std::string first_log = Log();
   r = Run({"-$"});
   EXPECT_EQ(r.output, std::string(kBanner) + errors +
-                          "Linking areas\n"
-                          "Linking OWNSQ: 0 of 2\n");
+                          "\rLinking areas\n"
+                          "\rLinking OWNSQ: 0 of 2\n");
   EXPECT_EQ(r.exit_code, 0);
   ExpectMatches(Log().substr(first_log.size()), LogPattern(logged));
 }

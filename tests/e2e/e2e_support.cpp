@@ -45,14 +45,31 @@ void SkeindoTest::MakeArea(const std::string& name,
       << error;
 }
 
+namespace {
+
+// Standard output is in text mode: on Windows each "\n" arrives as CR LF.
+void ReadCrLfAsLf(std::string* out) {
+  for (std::size_t at = out->find("\r\n"); at != std::string::npos;
+       at = out->find("\r\n", at)) {
+    out->erase(at, 1);
+  }
+}
+
+}  // namespace
+
 ProgramResult SkeindoTest::Run(const std::vector<std::string>& args) const {
   ProgramResult r = RunProgram(ProgramPath("skeindo"), args, dir_.path());
-  // Standard output is in text mode: on Windows each "\n" arrives as CR LF.
-  std::string& out = r.output;
-  for (std::size_t at = out.find("\r\n"); at != std::string::npos;
-       at = out.find("\r\n", at)) {
-    out.erase(at, 1);
-  }
+  ReadCrLfAsLf(&r.output);
+  return r;
+}
+
+ProgramResult SkeindoTest::RunApart(const std::vector<std::string>& args) const {
+  // Outside the run's folder, so that no test sees the file.
+  ScopedTempDir apart;
+  ProgramResult r = RunProgramApart(ProgramPath("skeindo"), args, dir_.path(),
+                                    apart.Join("stderr"));
+  ReadCrLfAsLf(&r.output);
+  ReadCrLfAsLf(&r.errors);
   return r;
 }
 

@@ -45,6 +45,8 @@ class SkeindoTest : public ::testing::Test {
                 const std::vector<SquishMessage>& messages) const;
   // Runs skeindo in the directory; its output with CR LF read as LF.
   ProgramResult Run(const std::vector<std::string>& args) const;
+  // As Run, with standard error apart in errors (CR LF read as LF too).
+  ProgramResult RunApart(const std::vector<std::string>& args) const;
   // The log file, CR LF read as LF.
   std::string Log(const std::string& name = "skeindo.log") const;
 

@@ -98,9 +98,9 @@ TEST_F(HuskyNodeTest, LinksTheImportLogAreasThenEveryArea) {
   Write("import.log", "SU.TALK\nNO.LINK\nRU.FIDO\nNOT.HERE\n");
   ProgramResult r = Run({"--fidoconfig=" + Path("config")});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking RU.FIDO: 4 of 4\n"
-                          "Linking SU.TALK: 4 of 4\n");
+                          "\rLinking areas\n"
+                          "\rLinking RU.FIDO: 4 of 4\n"
+                          "\rLinking SU.TALK: 4 of 4\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(FileExists(Path("import.log")));  // LinkWithImportLog kill
   EXPECT_EQ(ReplyTo("ru.fido"), kLinked);
@@ -126,13 +126,13 @@ TEST_F(HuskyNodeTest, LinksTheImportLogAreasThenEveryArea) {
   }
   r = Run({"--fidoconfig=" + Path("config")});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking NETMAIL: 0 of 4\n"
-                          "Linking RU.FIDO: 0 of 4\n"
-                          "Linking SU.TALK: 0 of 4\n"
-                          "Linking JAM.AREA: 0 of 4\n"
-                          "Linking GONE.TO.MSG: 0 of 0\n"
-                          "Linking LOCAL.NOTES: 0 of 4\n");
+                          "\rLinking areas\n"
+                          "\rLinking NETMAIL: 0 of 4\n"
+                          "\rLinking RU.FIDO: 0 of 4\n"
+                          "\rLinking SU.TALK: 0 of 4\n"
+                          "\rLinking JAM.AREA: 0 of 4\n"
+                          "\rLinking GONE.TO.MSG: 0 of 0\n"
+                          "\rLinking LOCAL.NOTES: 0 of 4\n");
   EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -200,8 +200,8 @@ TEST_F(HuskyNodeTest, DryRunShowsEveryAreaAndWhy) {
                           "Areas from the import log " +
                           base +
                           "import.log\n"
-                          "Linking areas\n"
-                          "Linking LOCAL.NOTES: 4 of 4\n");
+                          "\rLinking areas\n"
+                          "\rLinking LOCAL.NOTES: 4 of 4\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(FileExists(Path("import.log")));
   EXPECT_EQ(ReplyTo("local.notes"), kUnlinked);
@@ -236,12 +236,12 @@ TEST_F(HuskyNodeTest, ListingLinesCanBeFoundWithGrep) {
 // and the list; and where the dry run says the list of areas comes from.
 TEST_F(HuskyNodeTest, ImportLogUsedAsLinkWithImportLogSaysUnlessFOrKGiven) {
   const std::string every_area =
-      "Linking NETMAIL: 4 of 4\n"
-      "Linking RU.FIDO: 4 of 4\n"
-      "Linking SU.TALK: 4 of 4\n"
-      "Linking JAM.AREA: 4 of 4\n"
-      "Linking GONE.TO.MSG: 0 of 0\n"
-      "Linking LOCAL.NOTES: 4 of 4\n";
+      "\rLinking NETMAIL: 4 of 4\n"
+      "\rLinking RU.FIDO: 4 of 4\n"
+      "\rLinking SU.TALK: 4 of 4\n"
+      "\rLinking JAM.AREA: 4 of 4\n"
+      "\rLinking GONE.TO.MSG: 0 of 0\n"
+      "\rLinking LOCAL.NOTES: 4 of 4\n";
   const std::string from_log = "Areas from the import log " + Path("import.log");
   const std::string no_log =
       "No import log " + Path("import.log") + ": every area is linked\n";
@@ -256,21 +256,21 @@ TEST_F(HuskyNodeTest, ImportLogUsedAsLinkWithImportLogSaysUnlessFOrKGiven) {
     Source said;             // what the dry run says of the import log
   } cases[] = {
       {"yes: the listed areas, the log kept", "yes", true, {},
-       "Linking LOCAL.NOTES: 4 of 4\n", true, kFromLog},
+       "\rLinking LOCAL.NOTES: 4 of 4\n", true, kFromLog},
       {"kill: the listed areas, the log deleted", "kill", true, {},
-       "Linking LOCAL.NOTES: 4 of 4\n", false, kFromLog},
+       "\rLinking LOCAL.NOTES: 4 of 4\n", false, kFromLog},
       {"no: every area, the log not read", "no", true, {}, every_area, true,
        kNotSaid},
       {"no, -f: the areas of -f", "no", true, {"-f", "SU.TALK"},
-       "Linking SU.TALK: 4 of 4\n", true, kNotSaid},
+       "\rLinking SU.TALK: 4 of 4\n", true, kNotSaid},
       {"yes without the log: every area", "yes", false, {}, every_area, false,
        kNoLog},
       {"kill without the log: every area", "kill", false, {}, every_area, false,
        kNoLog},
       {"kill, -f: the areas of -f, the log kept", "kill", true,
-       {"-f", "SU.TALK"}, "Linking SU.TALK: 4 of 4\n", true, kNotSaid},
+       {"-f", "SU.TALK"}, "\rLinking SU.TALK: 4 of 4\n", true, kNotSaid},
       {"kill, -k: the areas of -k, its list deleted, the log kept", "kill", true,
-       {"-k", "list"}, "Linking RU.FIDO: 4 of 4\n", true, kNotSaid},
+       {"-k", "list"}, "\rLinking RU.FIDO: 4 of 4\n", true, kNotSaid},
   };
   const std::string config = ReadFileBytes(Path("config"));
   const std::string kill = "LinkWithImportLog kill";
@@ -296,10 +296,37 @@ TEST_F(HuskyNodeTest, ImportLogUsedAsLinkWithImportLogSaysUnlessFOrKGiven) {
         << listing;
 
     const ProgramResult r = Run(args);
-    EXPECT_EQ(r.output, std::string(kBanner) + "Linking areas\n" + c.linked);
+    EXPECT_EQ(r.output, std::string(kBanner) + "\rLinking areas\n" + c.linked);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(FileExists(Path("import.log")), c.log && c.log_kept);
     EXPECT_EQ(FileExists(Path("list")), c.args.empty() || c.args[0] != "-k");
+  }
+}
+
+// Mail only for areas the configuration does not link (an area removed, a
+// -nolink one): the run says which, then keeps or deletes the import log as
+// LinkWithImportLog says.
+TEST_F(HuskyNodeTest, ImportLogOfUnknownAreasSaysSo) {
+  std::string config = ReadFileBytes(Path("config"));
+  for (const char* use : {"kill", "yes"}) {
+    SCOPED_TRACE(use);
+    config.replace(config.find("LinkWithImportLog "),
+                   config.find('\n', config.find("LinkWithImportLog ")) -
+                       config.find("LinkWithImportLog "),
+                   std::string("LinkWithImportLog ") + use);
+    Write("config", config);
+    Write("import.log", "NOT.HERE\nNO.LINK\nnot.here\n");
+    const ProgramResult r = Run({"--fidoconfig=" + Path("config")});
+    const std::string note = "Import log " + Path("import.log") +
+                             " names no area this configuration links: "
+                             "NO.LINK, NOT.HERE\n";
+    EXPECT_EQ(r.output, std::string(kBanner) + note);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(FileExists(Path("import.log")), std::string(use) == "yes");
+    ExpectMatches(Log("log/skeindo.log").substr(
+                      Log("log/skeindo.log").rfind("\n\n") + 1),
+                  LogPattern({"Begin, Skeindo v1.1\n", note,
+                              "End, Skeindo v1.1\n"}));
   }
 }
 
@@ -318,7 +345,7 @@ TEST_F(HuskyNodeTest, FileFromTheEnvironmentOrMissing) {
 
   r = Run({"-c", "HALVERN.CFG", "--fidoconfig=missing"});
   EXPECT_EQ(r.output,
-            std::string(kBanner) + "! Cannot open file missing (2)\n");
+            std::string(kBanner) + "\r! Cannot open file missing (2)\n");
   EXPECT_EQ(r.exit_code, 3);
 }
 
@@ -434,6 +461,46 @@ TEST_F(HuskyTossScriptTest, TossesLinksTheImportLogAndPassesTheStatusOn) {
   r = Toss(true);
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(ReadFileBytes(Path("hpt.calls")), "");
+}
+
+// Every failure shows in the script's status, with its reason on standard
+// error: a lock folder that does not exist (nothing run; the shell's own
+// status would be 2), a tosser that fails (the areas still linked), and a
+// log that cannot be opened (Skeindo's lines on standard error, and the
+// hint says to look there).
+TEST_F(HuskyTossScriptTest, EveryFailureShowsInTheStatus) {
+  Write("tossed", "RU.FIDO\n");
+  SetEnvironment("LOCK", Path("no-folder/toss.lock"));
+  ProgramResult r = Toss();
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(r.output, "toss-and-link: the lock folder " + Path("no-folder") +
+                          " does not exist: create it, owned by the user "
+                          "that runs this script\n");
+  EXPECT_FALSE(FileExists(Path("hpt.calls")));
+  EXPECT_EQ(ReplyTo("ru.fido"), kUnlinked);
+
+  SetEnvironment("LOCK", Path("toss.lock"));
+  SetEnvironment("HPT", "false");
+  r = Toss();
+  EXPECT_EQ(r.exit_code, 6);
+  EXPECT_EQ(r.output,
+            "toss-and-link: hpt toss ended with status 1\n"
+            "toss-and-link: hpt scan ended with status 1\n"
+            "toss-and-link: hpt pack ended with status 1\n");
+  EXPECT_EQ(ReplyTo("ru.fido"), kLinked);  // no import log: every area
+
+  SetEnvironment("HPT", "true");
+  std::string config = ReadFileBytes(Path("config"));
+  const std::string log_line = "LogFileDir " + Path("log") + "\n";
+  config.replace(config.find(log_line), log_line.size(),
+                 "LogFileDir " + Path("no-log") + "\n");
+  Write("config", config);
+  r = Toss();
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.output,
+            "! Cannot open log file: " + Path("no-log") + "/skeindo.log\n"
+            "toss-and-link: skeindo left work undone and could not open its "
+            "log: the reasons are the lines above\n");
 }
 
 }  // namespace

@@ -91,11 +91,11 @@ TEST_F(JamNodeTest, OneRunLinksSquishAndJamAreasAndASecondChangesNothing) {
   EXPECT_EQ(first.exit_code, 4);
   ExpectMatches(first.output,
                 Literal(kBanner) +
-                    Literal("Linking areas\n"
-                            "Linking SQ.TALK: 3 of 5\n"
-                            "Linking JAM.TALK: 4 of 5\n"
-                            "Linking JAM.MORE: 3 of 4\n"
-                            "Linking JAM.LOCAL" +
+                    Literal("\rLinking areas\n"
+                            "\rLinking SQ.TALK: 3 of 5\n"
+                            "\rLinking JAM.TALK: 4 of 5\n"
+                            "\rLinking JAM.MORE: 3 of 4\n"
+                            "\rLinking JAM.LOCAL" +
                             missing));
 
   // Subject chains over message numbers; ReplyNext cleared.
@@ -117,11 +117,11 @@ TEST_F(JamNodeTest, OneRunLinksSquishAndJamAreasAndASecondChangesNothing) {
   EXPECT_EQ(second.exit_code, 4) << second.output;
   ExpectMatches(second.output,
                 Literal(std::string(kBanner) +
-                        "Linking areas\n"
-                        "Linking SQ.TALK: 0 of 5\n"
-                        "Linking JAM.TALK: 0 of 5\n"
-                        "Linking JAM.MORE: 0 of 4\n"
-                        "Linking JAM.LOCAL" +
+                        "\rLinking areas\n"
+                        "\rLinking SQ.TALK: 0 of 5\n"
+                        "\rLinking JAM.TALK: 0 of 5\n"
+                        "\rLinking JAM.MORE: 0 of 4\n"
+                        "\rLinking JAM.LOCAL" +
                         missing));
   EXPECT_EQ(ReadFileBytes(Path("msgb/jam.talk.jhr")), talk);
   EXPECT_EQ(ReadFileBytes(Path("msgb/jam.more.JHR")), more);
@@ -157,8 +157,8 @@ TEST_F(JamNodeTest, IndexRecordWithTheOffsetOfAllOnesIsADeletedMessage) {
   const ProgramResult run = Run({"--fidoconfig=config", "-f", "JAM.MORE"});
   EXPECT_EQ(run.exit_code, 1) << run.output;
   ExpectMatches(run.output,
-                Literal(std::string(kBanner) + "Linking areas\n"
-                                               "Linking JAM.MORE: 1 of 3\n"));
+                Literal(std::string(kBanner) + "\rLinking areas\n"
+                                               "\rLinking JAM.MORE: 1 of 3\n"));
   const std::string more = ReadFileBytes(Path("msgb/jam.more.JHR"));
   // Hello is alone in its chain now; the deleted message keeps its links.
   EXPECT_EQ(JamLinks(more, more_offsets_[0]), "0/0/0");

@@ -105,11 +105,11 @@ TEST_F(MsgNodeTest, DryRunRunRelinkAndAChangedFolder) {
   const auto echo_times = Times("msgb/msg.echo");
   const auto net_times = Times("msgb/netmail");
   const std::string counts =
-      "Linking areas\n"
-      "Linking NETMAIL: 3 of 3\n"
-      "Linking SQ.ECHO: 3 of 5\n"
-      "Linking JAM.ECHO: 3 of 5\n"
-      "Linking MSG.ECHO: 3 of 5\n";
+      "\rLinking areas\n"
+      "\rLinking NETMAIL: 3 of 3\n"
+      "\rLinking SQ.ECHO: 3 of 5\n"
+      "\rLinking JAM.ECHO: 3 of 5\n"
+      "\rLinking MSG.ECHO: 3 of 5\n";
 
   ProgramResult r = Run({"-n", "--fidoconfig=config"});
   EXPECT_EQ(r.output, std::string(kBanner) +
@@ -143,11 +143,11 @@ TEST_F(MsgNodeTest, DryRunRunRelinkAndAChangedFolder) {
 
   r = Run({"--fidoconfig=config"});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking NETMAIL: 0 of 3\n"
-                          "Linking SQ.ECHO: 0 of 5\n"
-                          "Linking JAM.ECHO: 0 of 5\n"
-                          "Linking MSG.ECHO: 0 of 5\n");
+                          "\rLinking areas\n"
+                          "\rLinking NETMAIL: 0 of 3\n"
+                          "\rLinking SQ.ECHO: 0 of 5\n"
+                          "\rLinking JAM.ECHO: 0 of 5\n"
+                          "\rLinking MSG.ECHO: 0 of 5\n");
   EXPECT_EQ(r.exit_code, 0);
 
   // A message taken out of the middle of the chain, a reply added.
@@ -158,8 +158,8 @@ TEST_F(MsgNodeTest, DryRunRunRelinkAndAChangedFolder) {
   WriteFileBytes(Path("msgb/msg.echo/7.msg"), MsgFileBytes(added));
   r = Run({"--fidoconfig=config", "-f", "MSG.ECHO"});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking MSG.ECHO: 3 of 5\n");
+                          "\rLinking areas\n"
+                          "\rLinking MSG.ECHO: 3 of 5\n");
   EXPECT_EQ(r.exit_code, 1);
   const std::map<std::string, std::string> mended = {
       {"2.msg", "0/5"}, {"4.msg", "0/0"}, {"5.msg", "2/7"},

@@ -42,7 +42,7 @@ TEST_F(ReplyTreesTest, TreesThenChainsThenTreesAgain) {
 
   ProgramResult r = Run({"-m"});
   EXPECT_EQ(r.exit_code, 1) << r.output;
-  EXPECT_NE(r.output.find("Linking TREES: "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\rLinking TREES: "), std::string::npos) << r.output;
   EXPECT_TRUE(Data() == trees) << "the area breaks the tree rule";
   // sqdump marks follow the mode asked for.
   EXPECT_NE(Tool("sqdump", {"-S", "-M", "area"})

@@ -49,7 +49,7 @@ TEST_F(UnattendedTest, SpecialFilesAreRefusedNotWaitedFor) {
     Write("HALVERN.CFG",
           "EchoArea A a\nInclude " + special.first + "\nLogLevel 3\n");
     const std::string refused =
-        "! Cannot open file " + special.first + " (" + special.second + ")\n";
+        "\r! Cannot open file " + special.first + " (" + special.second + ")\n";
     // The list argument names no area as a tag.
     ProgramResult r = Run({"-f", special.first});
     EXPECT_EQ(r.output, std::string(kBanner) + refused);
@@ -89,8 +89,8 @@ TEST_F(UnattendedTest, LockedListAndIndexGiveSharingViolation) {
     ASSERT_TRUE(index.WaitHeld());
     const ProgramResult r = Run({"-fHELD"});
     EXPECT_EQ(r.output, std::string(kBanner) +
-                            "Linking areas\n"
-                            "Linking HELD\r! Cannot open file held.SQI (32)\n");
+                            "\rLinking areas\n"
+                            "\rLinking HELD\r! Cannot open file held.SQI (32)\n");
     EXPECT_EQ(r.exit_code, 4);
   }
   EXPECT_EQ(ReadFileBytes(Path("held.SQD")), data);
@@ -111,12 +111,12 @@ TEST_F(UnattendedTest, ListIsKeptWhileAnAreaCannotBeLinked) {
     ASSERT_TRUE(held.WaitHeld());
     const ProgramResult r = Run({"-k", "list"});
     EXPECT_EQ(r.output, std::string(kBanner) +
-                            "Linking areas\n"
-                            "Linking FIRST: 2 of 2\n"
-                            "Linking GONE\r! Cannot open file gone.SQD (2)\n"
-                            "Linking HELD\r! Cannot open file held.SQD (32)\n"
-                            "Linking LAST: 2 of 2\n" +
-                            kept);
+                            "\rLinking areas\n"
+                            "\rLinking FIRST: 2 of 2\n"
+                            "\rLinking GONE\r! Cannot open file gone.SQD (2)\n"
+                            "\rLinking HELD\r! Cannot open file held.SQD (32)\n"
+                            "\rLinking LAST: 2 of 2\n"
+                            "\r" + kept);
     EXPECT_EQ(r.exit_code, 4);
   }
   EXPECT_TRUE(FileExists(Path("list")));
@@ -144,9 +144,9 @@ TEST_F(UnattendedTest, ByteOrderMarkAtTheStartIsPassedOver) {
   MakeArea("b", Pair());
   const ProgramResult r = Run({"-flist"});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "Linking areas\n"
-                          "Linking A: 2 of 2\n"
-                          "Linking B: 2 of 2\n");
+                          "\rLinking areas\n"
+                          "\rLinking A: 2 of 2\n"
+                          "\rLinking B: 2 of 2\n");
   EXPECT_EQ(r.exit_code, 1);
 }
 
@@ -155,10 +155,10 @@ TEST_F(UnattendedTest, LogFileMessageEndsItsLine) {
   MakeArea("a", Pair());
   const ProgramResult r = Run({});
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "! Cannot open log file: "
+                          "\r! Cannot open log file: "
                           "no-such-folder/skeindo.log\n"
-                          "Linking areas\n"
-                          "Linking A: 2 of 2\n");
+                          "\rLinking areas\n"
+                          "\rLinking A: 2 of 2\n");
   EXPECT_EQ(r.exit_code, 4);  // the run went unrecorded
 }
 
@@ -250,12 +250,12 @@ constexpr char kDryRun[] = "Dry run: only the log is written\n";
 
 TEST_F(DryRunTest, WritesNothingButTheLogAndCountsAsARealRun) {
   const std::string areas =
-      "Linking areas\n"
-      "Linking CHANGED: 2 of 2\n"
-      "Linking DAMAGED\r! Message base of DAMAGED is damaged\n"
-      "Linking MISSING\r! Cannot open file missing.SQD (2)\n"
-      "Linking SAME: 0 of 3\n"
-      "! List file list kept: 2 area(s) could not be linked\n";
+      "\rLinking areas\n"
+      "\rLinking CHANGED: 2 of 2\n"
+      "\rLinking DAMAGED\r! Message base of DAMAGED is damaged\n"
+      "\rLinking MISSING\r! Cannot open file missing.SQD (2)\n"
+      "\rLinking SAME: 0 of 3\n"
+      "\r! List file list kept: 2 area(s) could not be linked\n";
   const ProgramResult dry = Run({"-n", "-k", "list"});
   EXPECT_EQ(dry.output, std::string(kBanner) + kDryRun + areas);
   EXPECT_EQ(dry.exit_code, 4);
@@ -289,7 +289,7 @@ TEST_F(DryRunTest, ShowsAreaCommandsWithoutRunningThem) {
   ProgramResult r = Run({"-n", "-!", "record_args", "record.txt", "%a"});
   EXPECT_EQ(r.output,
             std::string(kBanner) + kDryRun +
-                "Running script\n"
+                "\rRunning script\n"
                 "Dry run, command not run: record_args record.txt CHANGED\n"
                 "Dry run, command not run: record_args record.txt SAME\n");
   EXPECT_EQ(r.exit_code, 0);
@@ -297,11 +297,11 @@ TEST_F(DryRunTest, ShowsAreaCommandsWithoutRunningThem) {
   r = Run({"-n", "-!+", "record_args", "record.txt", "%a"});
   EXPECT_EQ(r.output,
             std::string(kBanner) + kDryRun +
-                "Linking areas\n"
+                "\rLinking areas\n"
                 "Dry run, command not run: record_args record.txt CHANGED\n"
-                "Linking CHANGED: 2 of 2\n"
+                "\rLinking CHANGED: 2 of 2\n"
                 "Dry run, command not run: record_args record.txt SAME\n"
-                "Linking SAME: 0 of 3\n");
+                "\rLinking SAME: 0 of 3\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(FileExists(Path("record.txt")));
   ExpectBasesUntouched();

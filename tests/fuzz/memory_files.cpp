@@ -126,6 +126,7 @@ void ServeFromMemory(const std::vector<MemoryFile>& files,
   g_os.file_size = Size;
   g_os.sleep_ms = NoSleep;
   g_os.write_console = NoConsole;
+  g_os.write_error = NoConsole;
   g_os.local_time = FixedTime;
 }
 

@@ -37,7 +37,7 @@ std::vector<std::string> CheckRunStart(const Round& state, Figures* figures) {
   EXPECT_FALSE(LooksLikeCrash(r)) << r.output;
   std::string head;
   std::vector<std::string> pieces = SplitByArea(r.output, &head);
-  EXPECT_EQ(head, std::string(kBanner) + "Linking areas\n");
+  EXPECT_EQ(head, std::string(kBanner) + "\rLinking areas\n");
   return pieces;
 }
 

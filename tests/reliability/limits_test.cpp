@@ -51,10 +51,10 @@ TEST(Limits, TenThousandAreasAndAHundredThousandListLines) {
 
   const ProgramResult all = RunSkeindo(dir.path(), {"-cskeindo.cfg"});
   EXPECT_EQ(all.exit_code, 1);
-  std::string want = std::string(kBanner) + "Linking areas\n";
+  std::string want = std::string(kBanner) + "\rLinking areas\n";
   for (int i = 0; i < kAreas; ++i) {
     const int b = i % kBases;
-    want += "Linking " + Tag(i) + ": " +
+    want += "\rLinking " + Tag(i) + ": " +
             std::to_string(i < kBases ? expected[b].changed : 0) + " of " +
             std::to_string(bases[b].messages) + "\n";
   }
@@ -85,9 +85,9 @@ TEST(Limits, TenThousandAreasAndAHundredThousandListLines) {
   const ProgramResult some =
       RunSkeindo(dir.path(), {"-cskeindo.cfg", "-kareas.lst"});
   EXPECT_EQ(some.exit_code, 0);
-  want = std::string(kBanner) + "Linking areas\n";
+  want = std::string(kBanner) + "\rLinking areas\n";
   for (int i : chosen) {
-    want += "Linking " + Tag(i) + ": 0 of " +
+    want += "\rLinking " + Tag(i) + ": 0 of " +
             std::to_string(bases[i % kBases].messages) + "\n";
   }
   EXPECT_TRUE(some.output == want) << some.output.substr(0, 2000);
@@ -117,7 +117,7 @@ TEST(Limits, TagOf99BytesAndPathOf259) {
 
   const ProgramResult r = RunSkeindo(dir.path(), {"-cskeindo.cfg"});
   const std::string head =
-      std::string(kBanner) + "Linking areas\nLinking " + tag;
+      std::string(kBanner) + "\rLinking areas\n\rLinking " + tag;
   const std::string refused = head + "\r! Cannot open file " + base + ".SQD (";
   EXPECT_FALSE(LooksLikeCrash(r)) << r.output;
   if (r.output.compare(0, refused.size(), refused) == 0) {
@@ -153,7 +153,7 @@ TEST(Limits, LargeAreaIsLinkedWhole) {
   WriteFileBytes(dir.Join("skeindo.cfg"), ConfigText({}, {area}));
   const ProgramResult r = RunSkeindo(dir.path(), {"-cskeindo.cfg"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.output, std::string(kBanner) + "Linking areas\nLinking LARGE: " +
+  EXPECT_EQ(r.output, std::string(kBanner) + "\rLinking areas\n\rLinking LARGE: " +
                           std::to_string(expected.changed) + " of " +
                           std::to_string(shape.messages) + "\n");
   EXPECT_TRUE(ReadData(area) == expected.data_after);

@@ -133,9 +133,7 @@ ProgramResult RunSkeindo(const std::string& dir,
 std::string AreaConsolePattern(const TestArea& area,
                                const AreaPrediction& prediction,
                                bool log_level_9) {
-  // The status line starts a line; a message about the area goes back over
-  // it with "\r", and a second line of the message starts a line of its own.
-  const std::string head = Literal("Linking " + area.tag);
+  const std::string head = Literal("\rLinking " + area.tag);
   if (area.data.empty()) {
     return head + Literal("\r! Error reading file " + DataPath(area) + "\n");
   }
@@ -167,7 +165,7 @@ std::string AreaConsolePattern(const TestArea& area,
       if (area.jam && log_level_9) {
         char detail[96];
         std::snprintf(detail, sizeof detail,
-                      "! Header of message %u at offset 0x%08X runs past "
+                      "\r! Header of message %u at offset 0x%08X runs past "
                       "the end of ",
                       static_cast<unsigned>(prediction.bad_umsgid),
                       static_cast<unsigned>(prediction.bad_offset));
@@ -183,8 +181,8 @@ std::string AreaConsolePattern(const TestArea& area,
                       static_cast<unsigned>(prediction.bad_umsgid),
                       static_cast<unsigned>(prediction.bad_offset));
         text += prediction.bad_file_header
-                    ? "! Bad file header in " + DataPath(area) + "\n"
-                    : "! Bad header for message " + std::string(detail) +
+                    ? "\r! Bad file header in " + DataPath(area) + "\n"
+                    : "\r! Bad header for message " + std::string(detail) +
                           DataPath(area) + "\n";
       } else if (log_level_9) {
         char detail[64];
@@ -192,7 +190,7 @@ std::string AreaConsolePattern(const TestArea& area,
                       static_cast<unsigned>(prediction.bad_umsgid),
                       static_cast<unsigned>(prediction.bad_offset));
         text +=
-            "! Bad frame for message with umsgid=" + std::string(detail) + "\n";
+            "\r! Bad frame for message with umsgid=" + std::string(detail) + "\n";
       }
       return head + Literal(text);
     }
@@ -202,16 +200,16 @@ std::string AreaConsolePattern(const TestArea& area,
 
 std::vector<std::string> SplitByArea(const std::string& console,
                                      std::string* head) {
-  const std::string mark = "\nLinking ";
-  // The next area's status line at or after from (behind the line end before
-  // it); the phase line "Linking areas\n" is not one.
+  const std::string mark = "\rLinking ";
+  // The next area's status line at or after from; the phase line
+  // "\rLinking areas\n" is not one.
   auto next_area = [&](std::size_t from) {
     std::size_t at = console.find(mark, from);
     while (at != std::string::npos &&
            console.compare(at, mark.size() + 6, mark + "areas\n") == 0) {
       at = console.find(mark, at + 1);
     }
-    return at == std::string::npos ? at : at + 1;
+    return at;
   };
   std::vector<std::string> pieces;
   std::size_t at = next_area(0);

@@ -77,8 +77,7 @@ std::string AreaConsolePattern(const TestArea& area,
                                bool log_level_9);
 
 // The console text of a run cut into one piece per area, each beginning
-// with "Linking " at the start of a line; *head receives what comes before
-// the first.
+// with "\rLinking "; *head receives what comes before the first.
 std::vector<std::string> SplitByArea(const std::string& console,
                                      std::string* head);
 

@@ -38,7 +38,7 @@ class SharingTest : public ::testing::Test {
   }
 
   std::string Linked(std::size_t i) const {
-    return "Linking " + areas_[i].tag + ": " +
+    return "\rLinking " + areas_[i].tag + ": " +
            std::to_string(expected_[i].changed) + " of " +
            std::to_string(areas_[i].messages) + "\n";
   }
@@ -57,8 +57,8 @@ TEST_F(SharingTest, LockHeldThroughAllAttemptsIsReportedAndOtherAreasAreLinked) 
   const ProgramResult r = RunSkeindo(dir_.path(), {"-cskeindo.cfg"});
   lock.Release();
   EXPECT_EQ(r.exit_code, 4);  // AREA1 is left for the next run
-  EXPECT_EQ(r.output, std::string(kBanner) + "Linking areas\n" + Linked(0) +
-                          "Linking AREA1\r! Cannot open file " +
+  EXPECT_EQ(r.output, std::string(kBanner) + "\rLinking areas\n" + Linked(0) +
+                          "\rLinking AREA1\r! Cannot open file " +
                           areas_[1].base + ".SQD (32)\n" + Linked(2));
   EXPECT_TRUE(ReadData(areas_[0]) == expected_[0].data_after);
   EXPECT_TRUE(ReadData(areas_[1]) == areas_[1].data);

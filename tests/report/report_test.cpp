@@ -130,24 +130,67 @@ TEST_F(ReportTest, NewLogStartsWithAnEmptyLineAndShowsLevels) {
                        "no prefix\n"));
 }
 
-// A report goes back over a status line with "\r", and only then: lines
-// that start a line can be found with grep.
-TEST_F(ReportTest, CarriageReturnOnlyWhereAStatusLineMayBeOpen) {
-  // Nothing shown yet: the console may hold anything, every report goes back.
+// Every report goes back to the line start with "\r", over an open status
+// line or not; a note does so only where a status line may be open, so the
+// lines of the listing can be found with grep.
+TEST_F(ReportTest, ReportsAlwaysGoBackNotesOnlyOverAStatusLine) {
+  // Nothing shown yet: the console may hold anything, a note goes back too.
+  Note(4, "Dry run: only the log is written\n");
   Report(1, "! one\n");
-  Report(1, "! two\n");
   ConsolePrintf("Banner\n\n");
-  Report(4, "Area A: Squish base a\n");
-  ConsolePrintf("Linking A");
+  Note(4, "Area A: Squish base a\n");
+  Report(4, "Linking areas\n");
+  Note(4, "Area B: Squish base b\n");
+  ConsolePrintf("\rLinking A");
   Report(1, "! Message base of A is damaged\n");
   Report(1, "! Bad frame\n");
-  ConsolePrintf("Linking B");
+  ConsolePrintf("\rLinking B");
+  Note(9, "Message 7 left out\n");  // level 9 at LogLevel 8: not shown
+  g_settings.LogLevel = 9;
+  Note(9, "Message 8 left out\n");
+  ConsolePrintf("\rLinking C");
   ConsolePrintf(": 1 of 2\n");
+  Note(1, "Dry run, command not run: x\n");
   Report(1, "! List file kept\n");
   EXPECT_EQ(Console(),
-            "\r! one\n\r! two\nBanner\n\nArea A: Squish base a\n"
-            "Linking A\r! Message base of A is damaged\n! Bad frame\n"
-            "Linking B: 1 of 2\n! List file kept\n");
+            "\rDry run: only the log is written\n\r! one\nBanner\n\n"
+            "Area A: Squish base a\n\rLinking areas\nArea B: Squish base b\n"
+            "\rLinking A\r! Message base of A is damaged\n\r! Bad frame\n"
+            "\rLinking B\rMessage 8 left out\n"
+            "\rLinking C: 1 of 2\nDry run, command not run: x\n"
+            "\r! List file kept\n");
+  EXPECT_EQ(OsFixture::errors(), "");
+}
+
+// Quiet keeps the console empty, but an error line still reaches standard
+// error as a whole line (a cut one, too), without the "\r"; notes and other
+// reports do not, nor diagnostics that are not shown at this LogLevel.
+TEST_F(ReportTest, QuietErrorsGoToStandardError) {
+  g_settings.Quiet = true;
+  Report(4, "Linking areas\n");
+  Note(1, "Dry run: only the log is written\n");
+  Report(1, "! Cannot open file %s (%u)\n", "HALVERN.CFG", 2u);
+  Report(9, "! Bad frame for message with umsgid=%s\n", "7");
+  const std::string bad = dir_.Join("no-such-folder") + "/skeindo.log";
+  std::strcpy(g_settings.LogPath, bad.c_str());
+  WriteLog(1, "Begin, Skeindo v1.1\n", true);
+  const std::string tag(600, 'T');
+  Report(1, "! Error updating area %s\n", tag.c_str());
+  EchoQuietError("! Unknown option --x");
+  EXPECT_EQ(Console(), "");
+  EXPECT_EQ(OsFixture::errors(),
+            "! Cannot open file HALVERN.CFG (2)\n"
+            "! Cannot open log file: " + bad + "\n" +
+            ("! Error updating area " + tag).substr(0, 491) + "\n" +
+            "! Unknown option --x\n");
+
+  OsFixture::errors().clear();
+  g_settings.LogLevel = 9;
+  Report(9, "! Bad frame for message with umsgid=%s\n", "7");
+  g_settings.Quiet = false;
+  Report(1, "! Not enough memory\n");
+  EchoQuietError("! Unknown option --x\n");
+  EXPECT_EQ(OsFixture::errors(), "! Bad frame for message with umsgid=7\n");
 }
 
 TEST_F(ReportTest, WithoutLogPathNothingIsWritten) {

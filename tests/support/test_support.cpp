@@ -48,6 +48,10 @@ void CaptureConsole(const char* text, std::size_t length) {
   OsFixture::console().append(text, length);
 }
 
+void CaptureErrors(const char* text, std::size_t length) {
+  OsFixture::errors().append(text, length);
+}
+
 void FixedLocalTime(LocalTime* now) { *now = OsFixture::fixed_time(); }
 
 }  // namespace
@@ -56,8 +60,10 @@ OsFixture::OsFixture() {
   ResetOsCalls();
   ResetSettings();
   console().clear();
+  errors().clear();
   fixed_time() = LocalTime{2026, 12, 16, 17, 5, 9};
   g_os.write_console = CaptureConsole;
+  g_os.write_error = CaptureErrors;
   g_os.local_time = FixedLocalTime;
 }
 
@@ -67,6 +73,11 @@ OsFixture::~OsFixture() {
 }
 
 std::string& OsFixture::console() {
+  static std::string text;
+  return text;
+}
+
+std::string& OsFixture::errors() {
   static std::string text;
   return text;
 }

@@ -31,7 +31,8 @@ class ScopedTempDir {
 
 // Restores the real OS table, the settings and the console on destruction, so
 // a test can replace entries of g_os freely. While it lives, console output is
-// captured into console() and the clock is fixed at fixed_time().
+// captured into console(), standard error into errors(), and the clock is
+// fixed at fixed_time().
 class OsFixture {
  public:
   OsFixture();
@@ -40,6 +41,7 @@ class OsFixture {
   OsFixture& operator=(const OsFixture&) = delete;
 
   static std::string& console();
+  static std::string& errors();
   static LocalTime& fixed_time();
 };
 
@@ -68,6 +70,7 @@ std::string ProgramPath(const std::string& name);
 struct ProgramResult {
   int exit_code = -1;
   std::string output;  // standard output and standard error together
+  std::string errors;  // standard error, when RunProgramApart kept it apart
 };
 
 // Runs a program with the given arguments in directory cwd and waits for it.
@@ -76,6 +79,13 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program,
                          const std::vector<std::string>& args,
                          const std::string& cwd);
+
+// As RunProgram, with standard error kept apart: output holds standard
+// output alone, errors standard error (through the file errors_path).
+ProgramResult RunProgramApart(const std::string& program,
+                              const std::vector<std::string>& args,
+                              const std::string& cwd,
+                              const std::string& errors_path);
 
 // Runs a program whose standard output and standard error are a pipe that
 // nobody reads: its read end is closed before the program starts, as when

@@ -17,16 +17,20 @@ namespace test {
 namespace {
 
 // Starts program with args in cwd; output_fd, when not -1, becomes the
-// child's standard output and standard error.
+// child's standard output and standard error (standard error is error_fd
+// instead when that is not -1).
 StartedProgram Spawn(const std::string& program,
                      const std::vector<std::string>& args,
-                     const std::string& cwd, int output_fd, int close_fd) {
+                     const std::string& cwd, int output_fd, int close_fd,
+                     int error_fd = -1) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (output_fd != -1) {
     posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
-    posix_spawn_file_actions_adddup2(&actions, output_fd, 2);
+    posix_spawn_file_actions_adddup2(&actions,
+                                     error_fd != -1 ? error_fd : output_fd, 2);
     posix_spawn_file_actions_addclose(&actions, output_fd);
+    if (error_fd != -1) posix_spawn_file_actions_addclose(&actions, error_fd);
   }
   if (close_fd != -1) posix_spawn_file_actions_addclose(&actions, close_fd);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
@@ -52,12 +56,28 @@ std::string ProgramPath(const std::string& name) { return BinDir() + "/" + name;
 ProgramResult RunProgram(const std::string& program,
                          const std::vector<std::string>& args,
                          const std::string& cwd) {
+  return RunProgramApart(program, args, cwd, "");
+}
+
+ProgramResult RunProgramApart(const std::string& program,
+                              const std::vector<std::string>& args,
+                              const std::string& cwd,
+                              const std::string& errors_path) {
   ProgramResult result;
+  int error_fd = -1;
+  if (!errors_path.empty()) {
+    error_fd = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (error_fd < 0) return result;
+  }
   int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return result;
+  if (pipe(pipe_fds) != 0) {
+    if (error_fd >= 0) close(error_fd);
+    return result;
+  }
   const StartedProgram child =
-      Spawn(program, args, cwd, pipe_fds[1], pipe_fds[0]);
+      Spawn(program, args, cwd, pipe_fds[1], pipe_fds[0], error_fd);
   close(pipe_fds[1]);
+  if (error_fd >= 0) close(error_fd);
   if (child != kNoProgram) {
     char buffer[4096];
     for (;;) {
@@ -71,6 +91,7 @@ ProgramResult RunProgram(const std::string& program,
   }
   close(pipe_fds[0]);
   result.exit_code = WaitProgram(child);
+  if (!errors_path.empty()) result.errors = ReadFileBytes(errors_path);
   return result;
 }
 

@@ -20,7 +20,8 @@ std::vector<char> CommandLine(const std::string& program,
 }
 
 bool Start(const std::string& program, const std::vector<std::string>& args,
-           const std::string& cwd, HANDLE output, PROCESS_INFORMATION* child) {
+           const std::string& cwd, HANDLE output, PROCESS_INFORMATION* child,
+           HANDLE errors = nullptr) {
   std::vector<char> line = CommandLine(program, args);
   STARTUPINFOA startup;
   ZeroMemory(&startup, sizeof startup);
@@ -29,7 +30,7 @@ bool Start(const std::string& program, const std::vector<std::string>& args,
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = output;
-    startup.hStdError = output;
+    startup.hStdError = errors != nullptr ? errors : output;
   }
   const std::string dir = cwd.empty() ? std::string() : NativePath(cwd);
   ZeroMemory(child, sizeof *child);
@@ -67,16 +68,34 @@ std::string ProgramPath(const std::string& name) {
 ProgramResult RunProgram(const std::string& program,
                          const std::vector<std::string>& args,
                          const std::string& cwd) {
+  return RunProgramApart(program, args, cwd, "");
+}
+
+ProgramResult RunProgramApart(const std::string& program,
+                              const std::vector<std::string>& args,
+                              const std::string& cwd,
+                              const std::string& errors_path) {
   ProgramResult result;
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE errors = nullptr;
+  if (!errors_path.empty()) {
+    errors = CreateFileA(errors_path.c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (errors == INVALID_HANDLE_VALUE) return result;
+  }
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
-  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return result;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
+    if (errors != nullptr) CloseHandle(errors);
+    return result;
+  }
   // Only the child's end is inherited.
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
   PROCESS_INFORMATION child;
-  const bool started = Start(program, args, cwd, write_end, &child);
+  const bool started = Start(program, args, cwd, write_end, &child, errors);
   CloseHandle(write_end);
+  if (errors != nullptr) CloseHandle(errors);
   if (!started) {
     CloseHandle(read_end);
     return result;
@@ -89,6 +108,7 @@ ProgramResult RunProgram(const std::string& program,
   }
   CloseHandle(read_end);
   result.exit_code = WaitAndClose(child);
+  if (!errors_path.empty()) result.errors = ReadFileBytes(errors_path);
   return result;
 }
 
