@@ -18,6 +18,7 @@ enum class AreaOutcome {
   kUnchanged,  // linked; no link differed
   kChanged,    // linked; at least one message's links were rewritten
   kFailed,     // not linked: open, read, damage or update failure (reported)
+  kAbsent,     // none of the base's files exists yet: an empty area
 };
 
 // Opens (with retry) and maps the area's data file, links it through the
@@ -34,6 +35,11 @@ enum class AreaOutcome {
 // (kMsgBase) is a folder: LinkMsgArea lists and links it, every message file
 // keeps its last-write time, and a high-water mark 1.MSG is left alone
 // (msg_area.h).
+// An area none of whose files exists (Squish: neither NAME.SQD nor NAME.SQI
+// in either case; JAM: none of NAME.JHR, NAME.JDT, NAME.JDX; *.MSG: no
+// folder) is kAbsent: with HuskyNode a level 4 note says the base does not
+// exist yet, else the usual "! Cannot open file" line names the data file.
+// One file missing beside another is a failure as before.
 // In a dry run the base is opened and mapped read-only and neither links nor
 // the time are written; the outcome and the counts are those a real run
 // would give.

@@ -23,6 +23,8 @@ struct Settings {
   // (the banner, a status line), then at the start of a line or in the
   // middle of one (a status line is open and a report goes back over it).
   ConsoleState Console = ConsoleState::kUnknown;
+  // --fidoconfig: the areas come from a husky configuration.
+  bool HuskyNode = false;
   // --fidoconfig where names have case: a base none of whose files exist is
   // named in lower case (NAME.sqd, NAME.jhr), as the husky tools create it.
   bool LowerCaseBaseNames = false;

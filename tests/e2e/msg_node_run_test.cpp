@@ -167,6 +167,40 @@ TEST_F(MsgNodeTest, DryRunRunRelinkAndAChangedFolder) {
   EXPECT_EQ(Links("msgb/msg.echo"), mended);
 }
 
+// The tosser creates a base when its area's first message arrives: areas
+// of every format without files yet are empty, not failed. A note says so
+// and the status is what the other areas make it.
+TEST_F(MsgNodeTest, AreasWithoutFilesYetAreEmpty) {
+  Write("config",
+        "EchoAreaDefaults -b Squish\n"
+        "EchoArea SQ.ECHO msgb/sq.echo 2:5020/1\n"
+        "EchoArea SQ.NEW msgb/sq.new\n"
+        "EchoArea JAM.NEW msgb/jam.new -b Jam\n"
+        "EchoArea MSG.NEW msgb/msg.new -b Msg\n");
+  const std::string empty =
+      "Linking SQ.NEW\rThe message base of SQ.NEW does not exist yet: "
+      "msgb/sq.new\n"
+      "Linking JAM.NEW\rThe message base of JAM.NEW does not exist yet: "
+      "msgb/jam.new\n"
+      "Linking MSG.NEW\rThe message base of MSG.NEW does not exist yet: "
+      "msgb/msg.new\n";
+  ProgramResult r = Run({"-n", "--fidoconfig=config"});
+  EXPECT_EQ(r.exit_code, 1);
+  r = Run({"--fidoconfig=config"});
+  EXPECT_EQ(r.output, std::string(kBanner) + "Linking areas\n" +
+                          "Linking SQ.ECHO: 3 of 5\n" + empty);
+  EXPECT_EQ(r.exit_code, 1);
+  r = Run({"--fidoconfig=config"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_FALSE(FileExists(Path("msgb/sq.new.sqd")));
+  EXPECT_FALSE(FileExists(Path("msgb/msg.new")));
+
+  // One file of a base there and another missing is damage.
+  Write("msgb/jam.new.jdx", "");
+  r = Run({"-q", "--fidoconfig=config"});
+  EXPECT_EQ(r.exit_code, 4);
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace skeindo
