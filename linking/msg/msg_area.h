@@ -20,8 +20,9 @@ namespace skeindo {
 // nextReply = the first child: the format has one reply slot, so the other
 // children are reached only through their own replyTo.
 //
-// Names that are no message numbers, numbers past 65535 and files shorter
-// than a header are left out with a line at level 9; so is a message whose
+// Names that are no message numbers, numbers past 65535, files shorter
+// than a header and symbolic links (never followed) are left out with a
+// line at level 9; so is a message whose
 // header changed between reading and writing (it is not written). A file
 // gone between the listing and its reading is simply not linked. Only link
 // fields that differ are written, nothing in a dry run, and every file keeps

@@ -28,6 +28,7 @@ MsgFileRead ReadMsgFile(const char* path, std::uint8_t* buffer,
       OpenSmallWithRetry(path, FileAccess::kRead, &file);
   if (code != 0) {
     if (Gone(code)) return MsgFileRead::kGone;
+    if (code == LinkRefusedCode()) return MsgFileRead::kLink;
     Report(1, "! Cannot open file %s (%u)\n", path, code);
     return MsgFileRead::kFailed;
   }
@@ -54,6 +55,7 @@ MsgFileWrite WriteMsgLinks(const char* path, std::uint64_t header_hash,
       OpenSmallWithRetry(path, FileAccess::kReadWrite, &file);
   if (code != 0) {
     if (Gone(code)) return MsgFileWrite::kGone;
+    if (code == LinkRefusedCode()) return MsgFileWrite::kLink;
     Report(1, "! Cannot open file %s (%u)\n", path, code);
     return MsgFileWrite::kOpenFailed;
   }

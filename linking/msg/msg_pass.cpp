@@ -81,6 +81,9 @@ bool ReadMsgArea(MsgPass* pass) {
         break;
       case MsgFileRead::kGone:
         continue;
+      case MsgFileRead::kLink:
+        Report(9, "Message %s left out: it is a symbolic link\n", path);
+        continue;
       case MsgFileRead::kFailed:
         return false;
     }

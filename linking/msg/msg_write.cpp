@@ -36,6 +36,9 @@ bool WriteMsgArea(MsgPass* pass, MsgLinks (*links)(void*, std::uint32_t),
         break;
       case MsgFileWrite::kGone:
         break;
+      case MsgFileWrite::kLink:
+        Report(9, "Message %s left out: it is a symbolic link\n", path);
+        break;
       case MsgFileWrite::kChanged:
         Report(9, "Message %s left out: changed while the area was linked\n",
                path);

@@ -201,6 +201,34 @@ TEST_F(MsgNodeTest, AreasWithoutFilesYetAreEmpty) {
   EXPECT_EQ(r.exit_code, 4);
 }
 
+// A message file that is a symbolic link is never followed: the file it
+// points to, outside the folder, is neither read nor written, and the other
+// messages are linked as without it.
+TEST_F(MsgNodeTest, MessageFileThatIsALinkIsLeftOut) {
+  SquishMessage reply = messages_[1];
+  reply.reply_to = 0;
+  const std::string outside = MsgFileBytes(reply);
+  Write("outside.msg", outside);
+  std::error_code error;
+  std::filesystem::create_symlink(Path("outside.msg"),
+                                  Path("msgb/msg.echo/7.msg"), error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+
+  Write("config", "EchoArea MSG.ECHO msgb/msg.echo -b Msg\n");
+  const ProgramResult r = Run({"--fidoconfig=config"});
+  EXPECT_EQ(r.output, std::string(kBanner) +
+                          "Linking areas\n"
+                          "Linking MSG.ECHO: 3 of 5\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(ReadFileBytes(Path("outside.msg")), outside);
+  const std::map<std::string, std::string> linked = {
+      {"2.msg", "0/3"}, {"3.msg", "2/5"}, {"4.msg", "0/0"},
+      {"5.msg", "3/0"}, {"6.msg", "0/0"}};
+  std::map<std::string, std::string> links = Links("msgb/msg.echo");
+  links.erase("7.msg");
+  EXPECT_EQ(links, linked);
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace skeindo
