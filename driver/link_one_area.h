@@ -33,8 +33,8 @@ enum class AreaOutcome {
 // NAME.jhr; the index (.SQI / .JDX) is looked for in the same case first.
 // The entry's path is left ending in one of these extensions. A *.MSG area
 // (kMsgBase) is a folder: LinkMsgArea lists and links it, every message file
-// keeps its last-write time, and a high-water mark 1.MSG is left alone
-// (msg_area.h).
+// keeps its last-write time, and the high-water mark (the lowest-numbered
+// file when it bears the mark's name) is left alone (msg_area.h).
 // An area none of whose files exists (Squish: neither NAME.SQD nor NAME.SQI
 // in either case; JAM: none of NAME.JHR, NAME.JDT, NAME.JDX; *.MSG: no
 // folder) is kAbsent: with HuskyNode a level 4 note says the base does not

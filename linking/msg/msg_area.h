@@ -10,8 +10,8 @@ namespace skeindo {
 
 // Links the area in `folder`. Its messages are the files that the one
 // listing of the folder names as messages (msg_names.h) and whose header is
-// whole, except a 1.MSG that is a high-water mark (msg_fields.h): that one
-// is neither linked nor written. The order number of a message is its
+// whole, except the lowest-numbered file when it is a high-water mark
+// (msg_fields.h): that one is neither linked nor written. The order number of a message is its
 // file's number.
 //
 // Without -m each message gets replyTo = the number of the message before

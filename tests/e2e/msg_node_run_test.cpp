@@ -229,6 +229,30 @@ TEST_F(MsgNodeTest, MessageFileThatIsALinkIsLeftOut) {
   EXPECT_EQ(links, linked);
 }
 
+// Once 1.msg has been deleted the tosser keeps its high-water mark in the
+// lowest file left: that file is neither linked nor written, and the tools
+// read it as the mark too.
+TEST_F(MsgNodeTest, MarkInTheLowestFileAfter1MsgIsDeleted) {
+  std::filesystem::remove(Path("msgb/msg.echo/1.msg"));
+  const std::string mark = HighWaterMarkBytes(6);
+  Write("msgb/msg.echo/2.msg", mark);
+  Write("config", "EchoArea MSG.ECHO msgb/msg.echo -b Msg\n");
+  const ProgramResult r = Run({"--fidoconfig=config"});
+  EXPECT_EQ(r.output, std::string(kBanner) +
+                          "Linking areas\n"
+                          "Linking MSG.ECHO: 2 of 4\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(ReadFileBytes(Path("msgb/msg.echo/2.msg")), mark);
+  const std::map<std::string, std::string> linked = {
+      {"3.msg", "0/5"}, {"4.msg", "0/0"}, {"5.msg", "3/0"}, {"6.msg", "0/0"}};
+  EXPECT_EQ(Links("msgb/msg.echo"), linked);
+  MsgArea area;
+  std::string error;
+  ASSERT_TRUE(ReadMsgArea(Path("msgb/msg.echo"), &area, &error)) << error;
+  EXPECT_EQ(area.high_water_name, "2.msg");
+  EXPECT_EQ(area.high_water, 6);
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace skeindo
