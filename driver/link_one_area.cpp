@@ -68,7 +68,11 @@ Attempt TryArea(const char* tag, bool jam, char* path, std::size_t base_length,
   const NameCase data_case = AppendBaseExtension(
       path, base_length, jam ? kJamHeaderExtension : kSquishDataExtension,
       g_settings.LowerCaseBaseNames ? NameCase::kLower : NameCase::kUpper);
-  const std::uint32_t code = OpenWithRetry(path, MessageBaseAccess(), data);
+  // Opened for writing in a dry run too: a base the real run could not write
+  // (read-only, held by another program) fails the dry run the same way.
+  // Only the mapping is read-only then.
+  const std::uint32_t code =
+      OpenWithRetry(path, FileAccess::kReadWrite, data);
   if (code != 0) {
     // One file of a base missing while another is there is damage; all of
     // them missing is a base not created yet.

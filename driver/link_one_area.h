@@ -40,9 +40,10 @@ enum class AreaOutcome {
 // folder) is kAbsent: with HuskyNode a level 4 note says the base does not
 // exist yet, else the usual "! Cannot open file" line names the data file.
 // One file missing beside another is a failure as before.
-// In a dry run the base is opened and mapped read-only and neither links nor
-// the time are written; the outcome and the counts are those a real run
-// would give.
+// In a dry run the base is opened for reading and writing as in a real run
+// (so a base the real run could not write fails the same way), mapped
+// read-only, and neither links nor the time are written; the outcome, the
+// counts and the lines are those a real run would give.
 AreaOutcome LinkOneArea(AreaEntry* entry);
 
 }  // namespace skeindo

@@ -44,9 +44,12 @@ enum class MsgFileWrite {
 
 // Writes reply_to and next_reply into the file at `path` where they differ
 // from its fields, after checking that its header still hashes to
-// header_hash.
+// header_hash. With `dry_run` the file is opened and checked all the same
+// (a file the real run could not open for writing fails alike) and kWritten
+// means the links would be written; nothing is written.
 MsgFileWrite WriteMsgLinks(const char* path, std::uint64_t header_hash,
-                           std::uint16_t reply_to, std::uint16_t next_reply);
+                           std::uint16_t reply_to, std::uint16_t next_reply,
+                           bool dry_run);
 
 }  // namespace skeindo
 
