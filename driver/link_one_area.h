@@ -30,7 +30,8 @@ enum class AreaOutcome {
 // there after the area was released and taken again 200 ms later, up to 7
 // attempts in all. The data file is NAME.SQD, or NAME.sqd when only that
 // exists, and for an area with the JAM mark the header file NAME.JHR, or
-// NAME.jhr; the index (.SQI / .JDX) is looked for in the same case first.
+// NAME.jhr (with LowerCaseBaseNames the lower-case name first); the index
+// (.SQI / .JDX) is looked for in the same case first.
 // The entry's path is left ending in one of these extensions. A *.MSG area
 // (kMsgBase) is a folder: LinkMsgArea lists and links it, every message file
 // keeps its last-write time, and the high-water mark (the lowest-numbered

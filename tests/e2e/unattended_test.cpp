@@ -320,9 +320,9 @@ TEST_F(DryRunTest, ShowsAreaCommandsWithoutRunningThem) {
 }
 
 // A dry run predicts the real run: a base the real run could not open for
-// writing fails the dry run with the same line and status, and the dry run
-// writes nothing.
-TEST_F(DryRunTest, FailsWhereTheRealRunWould) {
+// writing (held by a reader, read-only) fails the dry run with the same line
+// and status, and the dry run writes nothing.
+TEST_F(DryRunTest, FailsOnAHeldBaseAsTheRealRunDoes) {
   Write("HALVERN.CFG", "EchoArea CHANGED changed\nEchoArea SAME same\n");
   const std::string held =
       "Linking CHANGED\r! Cannot open file changed.SQD (32)\n"
@@ -341,7 +341,10 @@ TEST_F(DryRunTest, FailsWhereTheRealRunWould) {
     EXPECT_EQ(real.exit_code, 4);
   }
   ExpectBasesUntouched();
+}
 
+TEST_F(DryRunTest, FailsOnAReadOnlyBaseAsTheRealRunDoes) {
+  Write("HALVERN.CFG", "EchoArea CHANGED changed\nEchoArea SAME same\n");
   namespace fs = std::filesystem;
   fs::permissions(Path("changed.SQD"), fs::perms::owner_write,
                   fs::perm_options::remove);
