@@ -35,7 +35,8 @@ bool NotFound(std::uint32_t code) {
 // always has areas without files: such an area is empty, not broken. On a
 // husky node a note says so; a Squish-style run keeps its usual line about
 // the data file. Either way the run is not incomplete because of it.
-// (A note of this program's own: Report's "\r" rule for such lines applies.)
+// The note, like the dry-run lines, starts with "\r" only where a status
+// line is open.
 void ReportAbsentBase(const char* tag, const char* base,
                       const char* failed_path, std::uint32_t code) {
   if (g_settings.HuskyNode) {
