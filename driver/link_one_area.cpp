@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "linking/area_damage.h"
 #include "linking/jam/jam_area.h"
@@ -19,21 +21,67 @@ namespace skeindo {
 
 namespace {
 
-enum class Attempt { kLinked, kFailed, kDamaged };
+enum class Attempt { kLinked, kFailed, kDamaged, kAbsent };
+
+// A folder on the way missing reads as a missing file too (Windows says 3).
+constexpr std::uint32_t kErrorPathNotFound = 3;
+
+bool NotFound(std::uint32_t code) {
+  return code == kErrorFileNotFound ||
+         (!NamesHaveCase() && code == kErrorPathNotFound);
+}
+
+// A tosser creates a base when its area's first message arrives, so a node
+// always has areas without files: such an area is empty, not broken. On a
+// husky node a note says so; a Squish-style run keeps its usual line about
+// the data file. Either way the run is not incomplete because of it.
+// The note, like the dry-run lines, starts with "\r" only where a status
+// line is open.
+void ReportAbsentBase(const char* tag, const char* base,
+                      const char* failed_path, std::uint32_t code) {
+  if (g_settings.HuskyNode) {
+    Note(4, "The message base of %s does not exist yet: %s\n", tag, base);
+  } else {
+    Report(1, "! Cannot open file %s (%u)\n", failed_path, code);
+  }
+}
+
+// True when none of the area's files exists in either spelling.
+bool BaseAbsent(const char* path, std::size_t base_length, bool jam) {
+  static constexpr ExtensionPair kSquishFiles[] = {kSquishDataExtension,
+                                                   kSquishIndexExtension};
+  static constexpr ExtensionPair kJamFiles[] = {
+      kJamHeaderExtension, kJamTextExtension, kJamIndexExtension};
+  const std::string base(path, base_length);
+  return jam ? NoBaseFileExists(base, kJamFiles, std::size(kJamFiles))
+             : NoBaseFileExists(base, kSquishFiles, std::size(kSquishFiles));
+}
 
 // One attempt at an area: opens (with retry) and maps the data file (the
 // header file of a JAM area) and links it. On kLinked the data file is
 // still open with its mapping released; on kFailed the failure has been
 // reported; on kDamaged the reading phase found *damage, nothing has been
-// written, and the area's files are closed again.
+// written, and the area's files are closed again; on kAbsent none of the
+// area's files exists (reported as such).
 Attempt TryArea(const char* tag, bool jam, char* path, std::size_t base_length,
                 MappedFile* data, std::uint32_t* changed, std::uint32_t* total,
                 AreaDamage* damage) {
   const NameCase data_case = AppendBaseExtension(
       path, base_length, jam ? kJamHeaderExtension : kSquishDataExtension,
       g_settings.LowerCaseBaseNames ? NameCase::kLower : NameCase::kUpper);
-  const std::uint32_t code = OpenWithRetry(path, MessageBaseAccess(), data);
+  // Opened for writing in a dry run too: a base the real run could not write
+  // (read-only, held by another program) fails the dry run the same way.
+  // Only the mapping is read-only then.
+  const std::uint32_t code =
+      OpenWithRetry(path, FileAccess::kReadWrite, data);
   if (code != 0) {
+    // One file of a base missing while another is there is damage; all of
+    // them missing is a base not created yet.
+    if (NotFound(code) && BaseAbsent(path, base_length, jam)) {
+      const std::string base(path, base_length);
+      ReportAbsentBase(tag, base.c_str(), path, code);
+      return Attempt::kAbsent;
+    }
     Report(1, "! Cannot open file %s (%u)\n", path, code);
     return Attempt::kFailed;
   }
@@ -92,7 +140,12 @@ AreaOutcome LinkOneArea(AreaEntry* entry) {
   if (AreaBaseFormat(entry) == kMsgBase) {
     // A folder of one file per message: no file of the area as a whole to
     // open, map or stamp; every message file keeps its time.
-    if (!LinkMsgArea(tag, AreaPath(entry), &changed, &total)) {
+    const char* folder = AreaPath(entry);
+    if (!g_os.path_exists(folder)) {
+      ReportAbsentBase(tag, folder, folder, kErrorFileNotFound);
+      return AreaOutcome::kAbsent;
+    }
+    if (!LinkMsgArea(tag, folder, &changed, &total)) {
       return AreaOutcome::kFailed;
     }
     return Finish(status_line, length, changed, total);
@@ -115,6 +168,7 @@ AreaOutcome LinkOneArea(AreaEntry* entry) {
         TryArea(tag, jam, path, base_length, &data, &changed, &total, &damage);
     if (outcome == Attempt::kLinked) break;
     if (outcome == Attempt::kFailed) return AreaOutcome::kFailed;
+    if (outcome == Attempt::kAbsent) return AreaOutcome::kAbsent;
     if (attempt == kOpenAttempts) {
       ReportAreaDamage(tag, damage);
       return AreaOutcome::kFailed;

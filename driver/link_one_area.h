@@ -18,6 +18,7 @@ enum class AreaOutcome {
   kUnchanged,  // linked; no link differed
   kChanged,    // linked; at least one message's links were rewritten
   kFailed,     // not linked: open, read, damage or update failure (reported)
+  kAbsent,     // none of the base's files exists yet: an empty area
 };
 
 // Opens (with retry) and maps the area's data file, links it through the
@@ -29,14 +30,21 @@ enum class AreaOutcome {
 // there after the area was released and taken again 200 ms later, up to 7
 // attempts in all. The data file is NAME.SQD, or NAME.sqd when only that
 // exists, and for an area with the JAM mark the header file NAME.JHR, or
-// NAME.jhr; the index (.SQI / .JDX) is looked for in the same case first.
+// NAME.jhr (with LowerCaseBaseNames the lower-case name first); the index
+// (.SQI / .JDX) is looked for in the same case first.
 // The entry's path is left ending in one of these extensions. A *.MSG area
 // (kMsgBase) is a folder: LinkMsgArea lists and links it, every message file
-// keeps its last-write time, and a high-water mark 1.MSG is left alone
-// (msg_area.h).
-// In a dry run the base is opened and mapped read-only and neither links nor
-// the time are written; the outcome and the counts are those a real run
-// would give.
+// keeps its last-write time, and the high-water mark (the lowest-numbered
+// file when it bears the mark's name) is left alone (msg_area.h).
+// An area none of whose files exists (Squish: neither NAME.SQD nor NAME.SQI
+// in either case; JAM: none of NAME.JHR, NAME.JDT, NAME.JDX; *.MSG: no
+// folder) is kAbsent: with HuskyNode a level 4 note says the base does not
+// exist yet, else the usual "! Cannot open file" line names the data file.
+// One file missing beside another is a failure as before.
+// In a dry run the base is opened for reading and writing as in a real run
+// (so a base the real run could not write fails the same way), mapped
+// read-only, and neither links nor the time are written; the outcome, the
+// counts and the lines are those a real run would give.
 AreaOutcome LinkOneArea(AreaEntry* entry);
 
 }  // namespace skeindo

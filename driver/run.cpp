@@ -99,6 +99,7 @@ int RunSkeindo(int argc, char** argv) {
   }
   // The husky tools create their bases in lower case (NAME.sqd): an area
   // without files is named as they would name it.
+  g_settings.HuskyNode = options.fidoconfig;
   g_settings.LowerCaseBaseNames = options.fidoconfig && NamesHaveCase();
   WriteLog(1, "Begin, Skeindo v1.1\n", true);
   if (g_settings.DryRun) Note(1, "Dry run: only the log is written\n");
@@ -164,6 +165,7 @@ int RunSkeindo(int argc, char** argv) {
         ++failed;
         break;
       case AreaOutcome::kUnchanged:
+      case AreaOutcome::kAbsent:  // an empty area: nothing to link yet
         break;
     }
   }

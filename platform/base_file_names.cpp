@@ -42,4 +42,14 @@ std::string BaseFileName(const std::string& base, const ExtensionPair& pair,
   return std::string(name.data());
 }
 
+bool NoBaseFileExists(const std::string& base, const ExtensionPair* pairs,
+                      std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    for (const char* spelling : {pairs[i].upper, pairs[i].lower}) {
+      if (g_os.path_exists((base + spelling).c_str())) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace skeindo

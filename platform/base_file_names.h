@@ -22,6 +22,7 @@ struct ExtensionPair {
 constexpr ExtensionPair kSquishDataExtension = {".SQD", ".sqd"};
 constexpr ExtensionPair kSquishIndexExtension = {".SQI", ".sqi"};
 constexpr ExtensionPair kJamHeaderExtension = {".JHR", ".jhr"};
+constexpr ExtensionPair kJamTextExtension = {".JDT", ".jdt"};
 constexpr ExtensionPair kJamIndexExtension = {".JDX", ".jdx"};
 // A *.MSG area is its folder: the base path names it as it stands; its
 // messages are the files N.MSG in it.
@@ -44,6 +45,12 @@ NameCase AppendBaseExtension(char* name, std::size_t base_length,
 std::string BaseFileName(const std::string& base, const ExtensionPair& pair,
                          NameCase first = NameCase::kUpper,
                          NameCase* chosen = nullptr);
+
+// True when no file base + extension exists for any of the `count` pairs in
+// either spelling: the base has not been created yet. (A tosser creates a
+// base when the area's first message arrives.)
+bool NoBaseFileExists(const std::string& base, const ExtensionPair* pairs,
+                      std::size_t count);
 
 }  // namespace skeindo
 

@@ -132,6 +132,9 @@ struct OsCalls {
   // Opens an existing regular file for one read or one write in place, with
   // the sharing of open_file (32 while another program holds it, the same
   // refusals of folders and devices) but without its sequential-scan hints.
+  // A name that is a symbolic link (Windows: any reparse point) is never
+  // followed: it is refused with LinkRefusedCode(). Links on the way to the
+  // file (the folder itself) are followed as usual.
   // Returns 0 and stores the handle, or the error code. One attempt.
   std::uint32_t (*open_small_file)(const char* path, FileAccess access,
                                    OsHandle* handle);
@@ -182,6 +185,10 @@ bool SlashStartsOption();
 // True where file names have case (POSIX): NAME.SQD and NAME.sqd are two
 // files. On Windows a name finds the file whatever its case.
 bool NamesHaveCase();
+
+// The code open_small_file refuses a symbolic link with (POSIX: ELOOP;
+// Windows: 681, "stopped on a symbolic link").
+std::uint32_t LinkRefusedCode();
 
 // Splits a command line into words by the Windows command-line rules
 // (CommandLineToArgvW / the C runtime): blanks and tabs separate words,

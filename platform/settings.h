@@ -23,6 +23,8 @@ struct Settings {
   // (the banner, a status line), then at the start of a line or in the
   // middle of one (a status line is open and a report goes back over it).
   ConsoleState Console = ConsoleState::kUnknown;
+  // --fidoconfig: the areas come from a husky configuration.
+  bool HuskyNode = false;
   // --fidoconfig where names have case: a base none of whose files exist is
   // named in lower case (NAME.sqd, NAME.jhr), as the husky tools create it.
   bool LowerCaseBaseNames = false;
@@ -36,9 +38,11 @@ struct Settings {
   // chains, counts, status lines, log, exit status) but nothing on disk
   // changes except the log. Every path that would change a file or start a
   // program consults this one switch:
-  //  - message bases are opened and mapped with MessageBaseAccess(), read
-  //    only (the shared lock of a read-only open still meets a writer's
-  //    lock with 32, as a real run's open would);
+  //  - every file a real run would write is opened as the real run opens
+  //    it, for reading and writing with its lock, so that a read-only file
+  //    or one another program holds fails as it would (a dry run predicts
+  //    the real run's status and lines); the data or header file is then
+  //    mapped with MessageBaseAccess(), read only;
   //  - link fields are compared and counted as the write-back would, but
   //    not written (a count is what a real run would change);
   //  - no last-write time is set;
@@ -50,8 +54,8 @@ struct Settings {
 
 extern Settings g_settings;
 
-// How message-base files are opened and mapped: read/write, or read only in
-// a dry run.
+// How message-base files are mapped: read/write, or read only in a dry run
+// (the file itself is opened read/write either way).
 inline FileAccess MessageBaseAccess() {
   return g_settings.DryRun ? FileAccess::kRead : FileAccess::kReadWrite;
 }

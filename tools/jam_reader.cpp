@@ -147,8 +147,8 @@ bool JamAreaExists(const std::string& base) {
 }
 
 bool ReadJamArea(const std::string& base, JamArea* area, std::string* error) {
-  const bool lower = !Exists(FileName(base, JamFile::kHeader, false)) &&
-                     Exists(FileName(base, JamFile::kHeader, true));
+  const bool lower = Exists(FileName(base, JamFile::kHeader, true)) ||
+                     !Exists(FileName(base, JamFile::kHeader, false));
   std::string header, text, index;
   for (JamFile file : {JamFile::kHeader, JamFile::kText, JamFile::kIndex}) {
     // Each file in the case of the header file first, then in the other:

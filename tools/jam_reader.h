@@ -62,9 +62,10 @@ struct JamArea {
 void DecodeJamArea(const std::string& header, const std::string& text,
                    const std::string& index, JamArea* area);
 
-// Reads the header, text and index files of base: the header file in upper
-// case (.JHR) or else lower case (.jhr), each other file in the header's case
-// or else the other one. False with a reason when a file cannot be read.
+// Reads the header, text and index files of base: the header file in lower
+// case (.jhr), as the husky tools name it and skeindo looks for it first, or
+// else upper case (.JHR), each other file in the header's case or else the
+// other one. False with a reason when a file cannot be read.
 bool ReadJamArea(const std::string& base, JamArea* area, std::string* error);
 
 // Whether base names a JAM area (its header file exists in either case).

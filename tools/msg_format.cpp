@@ -36,8 +36,8 @@ NameKind ClassifyName(const std::string& name, std::uint32_t* number) {
   return NameKind::kMessage;
 }
 
-bool IsHighWaterMark(std::uint32_t number, const std::string& header) {
-  if (number != kHighWaterNumber || header.size() < kNameSize) return false;
+bool IsHighWaterMark(const std::string& header) {
+  if (header.size() < kNameSize) return false;
   const std::size_t nul = header.find('\0');
   const std::string from =
       header.substr(kFrom, nul < kNameSize ? nul : kNameSize);

@@ -124,9 +124,12 @@ enum class NameKind : std::uint8_t {
 // Sorts out a file name (without folder); *number receives N for kMessage.
 NameKind ClassifyName(const std::string& name, std::uint32_t* number);
 
-// Whether the header (at least kNameSize bytes) of file number `number`
-// is the high-water mark.
-bool IsHighWaterMark(std::uint32_t number, const std::string& header);
+// Whether the header (at least kNameSize bytes) bears the high-water mark's
+// name in its From field. Only the lowest-numbered file of an area can be
+// the mark: 1.MSG as the tosser's library writes it, or the lowest file
+// left once 1.MSG has been deleted (the library keeps the mark in the
+// area's first message).
+bool IsHighWaterMark(const std::string& header);
 
 }  // namespace dotmsg
 }  // namespace skeindo

@@ -87,6 +87,15 @@ void DecodeMsgFile(const std::string& bytes, MsgAreaMessage* m) {
 void DecodeMsgArea(const std::map<std::string, std::string>& files,
                    MsgArea* area) {
   *area = MsgArea();
+  // The mark can only be the lowest-numbered file.
+  std::uint32_t lowest = 0;
+  for (const auto& entry : files) {
+    std::uint32_t number = 0;
+    if (ClassifyName(entry.first, &number) == NameKind::kMessage &&
+        (lowest == 0 || number < lowest)) {
+      lowest = number;
+    }
+  }
   std::map<std::uint32_t, MsgAreaMessage> by_number;
   for (const auto& [name, bytes] : files) {
     std::uint32_t number = 0;
@@ -103,13 +112,14 @@ void DecodeMsgArea(const std::map<std::string, std::string>& files,
         break;
     }
     if (by_number.count(number) != 0 ||
-        (number == kHighWaterNumber && !area->high_water_name.empty())) {
+        (number == lowest && !area->high_water_name.empty())) {
       area->left_out.push_back(name + ": number " + std::to_string(number) +
                                " already taken by another file");
       continue;
     }
     if (name.compare(name.size() - 3, 3, "MSG") != 0) area->upper_case = false;
-    if (IsHighWaterMark(number, bytes) && bytes.size() >= kHeaderSize) {
+    if (number == lowest && IsHighWaterMark(bytes) &&
+        bytes.size() >= kHeaderSize) {
       area->has_high_water_mark = true;
       area->high_water = At16(bytes, kReplyTo);
       area->high_water_name = name;
@@ -172,11 +182,11 @@ std::vector<std::string> CheckMsgArea(const MsgArea& area) {
   std::vector<std::string> problems = area.left_out;
   for (const MsgAreaMessage& m : area.messages) {
     const std::string who = m.name + ": ";
+    // A text may end at the end of its file without a NUL: the husky
+    // tosser writes every message so.
     if (!m.header_ok) {
       problems.push_back(who + std::to_string(m.size) +
                          " bytes, shorter than the 190-byte header");
-    } else if (!m.text_ended) {
-      problems.push_back(who + "text not ended by a NUL");
     }
   }
   return problems;

@@ -47,7 +47,11 @@ const char kUsage[] =
     "                   all nine Replies slots) instead of the subject chains\n"
     "  -K, --kludges    the table and its -T lines end with the MSGID and\n"
     "                   REPLY values (escaped; empty when absent)\n"
-    "  -s N, --length=N compare N characters of the subjects (default 15)\n"
+    "  -s N, --length=N compare N characters of the subjects (default 15, as\n"
+    "                   skeindo -c does)\n"
+    "  -H, --husky      compare whole subjects (72 characters), as skeindo\n"
+    "                   --fidoconfig does: the check of an area linked on a\n"
+    "                   husky node\n"
     "  -p, --russian    Cyrillic er and u count as Latin p and y\n"
     "  -m, --manifest   the messages as an sqgen manifest\n"
     "  -c, --check      check the area's structure; one line per problem\n"
@@ -71,8 +75,8 @@ const char kUsage[] =
     "*.MSG areas: a BASE that is a folder holding files N.MSG (either case)\n"
     "is read as a *.MSG area. Its table shows number, replyTo, nextReply,\n"
     "attribute and subject (\"(short file)\" for a file shorter than the\n"
-    "190-byte header), a first line for the high-water mark when 1.MSG is\n"
-    "one, and a last line for each file left out of the area (a name that is\n"
+    "190-byte header), a first line for the high-water mark when the\n"
+    "lowest-numbered file is one, and a last line for each file left out of the area (a name that is\n"
     "no message number, a number past 65535); -T gives the same columns\n"
     "without those lines. The thread view leaves short files and the\n"
     "high-water mark out, shows numbers in place of umsgids and takes\n"
@@ -218,6 +222,10 @@ void PrintManifest(const SquishArea& area) {
   skeindo::WriteManifest(std::cout, messages);
 }
 
+// A husky configuration has no link length: skeindo --fidoconfig compares
+// the whole subject field.
+constexpr unsigned kWholeSubject = 72;
+
 // The link length as the linker finalises it: 0 or less is 15, more than 72
 // is 72.
 bool ParseLength(const std::string& text, unsigned* length) {
@@ -309,6 +317,8 @@ int main(int argc, char** argv) {
       reply_trees = true;
     } else if (arg == "-K" || arg == "--kludges") {
       kludges = true;
+    } else if (arg == "-H" || arg == "--husky") {
+      link_length = kWholeSubject;
     } else if (arg.compare(0, 2, "-s") == 0 ||
                arg.compare(0, 9, "--length=") == 0) {
       std::string value = arg[1] == 's' ? arg.substr(2) : arg.substr(9);

@@ -10,8 +10,8 @@ namespace skeindo {
 
 // Links the area in `folder`. Its messages are the files that the one
 // listing of the folder names as messages (msg_names.h) and whose header is
-// whole, except a 1.MSG that is a high-water mark (msg_fields.h): that one
-// is neither linked nor written. The order number of a message is its
+// whole, except the lowest-numbered file when it is a high-water mark
+// (msg_fields.h): that one is neither linked nor written. The order number of a message is its
 // file's number.
 //
 // Without -m each message gets replyTo = the number of the message before
@@ -20,8 +20,9 @@ namespace skeindo {
 // nextReply = the first child: the format has one reply slot, so the other
 // children are reached only through their own replyTo.
 //
-// Names that are no message numbers, numbers past 65535 and files shorter
-// than a header are left out with a line at level 9; so is a message whose
+// Names that are no message numbers, numbers past 65535, files shorter
+// than a header and symbolic links (never followed) are left out with a
+// line at level 9; so is a message whose
 // header changed between reading and writing (it is not written). A file
 // gone between the listing and its reading is simply not linked. Only link
 // fields that differ are written, nothing in a dry run, and every file keeps

@@ -17,15 +17,19 @@
 // link fields, which hold message numbers (0: none), and writes only the
 // link fields. Everything else in the file is opaque here.
 //
-// The high-water mark. A tosser may keep in 1.MSG, in place of a message,
-// the number of the last message it has scanned (in the replyTo field).
-// Such a file is known by its From field, which holds, up to its first NUL,
-// one of the names the message-base libraries give it: "-=|smapi
-// internal|=-" (the husky library), or "-=|", 0xFF or 0xA0, "SquishMail",
-// the same byte and "|=-" (the library it derives from, and a version
-// between them). The husky library never numbers an echomail message 1, and
-// its scanner keeps a mark in netmail folders too: the rule is the same for
-// every area. Any other 1.MSG is a message like the others.
+// The high-water mark. A tosser may keep in the area's first message, in
+// place of a message, the number of the last message it has scanned (in the
+// replyTo field). The first message is the lowest-numbered file: 1.MSG,
+// where the husky library writes the mark, as long as that file exists;
+// once 1.MSG has been deleted the library reads and writes the mark in
+// whichever file is now the lowest (3.MSG, say). Such a file is known by its
+// From field, which holds, up to its first NUL, one of the names the
+// message-base libraries give it: "-=|smapi internal|=-" (the husky
+// library), or "-=|", 0xFF or 0xA0, "SquishMail", the same byte and "|=-"
+// (the library it derives from, and a version between them). The husky
+// library never numbers an echomail message 1, and its scanner keeps a mark
+// in netmail folders too: the rule is the same for every area. Any other
+// file is a message like the others, a later one with the mark's name too.
 #ifndef SKEINDO_LINKING_MSG_MSG_FIELDS_H_
 #define SKEINDO_LINKING_MSG_MSG_FIELDS_H_
 
@@ -53,7 +57,6 @@ static_assert(kMsgNextReplyOffset + 2 == kMsgHeaderSize, "header layout");
 
 // Message numbers: 16-bit link fields, 0 for none.
 constexpr std::uint32_t kMaxMsgNumber = 65535;
-constexpr std::uint32_t kHighWaterMarkNumber = 1;
 constexpr const char* kHighWaterMarkNames[] = {
     "-=|smapi internal|=-", "-=|\xFFSquishMail\xFF|=-",
     "-=|\xA0SquishMail\xA0|=-"};

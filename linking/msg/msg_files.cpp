@@ -28,6 +28,7 @@ MsgFileRead ReadMsgFile(const char* path, std::uint8_t* buffer,
       OpenSmallWithRetry(path, FileAccess::kRead, &file);
   if (code != 0) {
     if (Gone(code)) return MsgFileRead::kGone;
+    if (code == LinkRefusedCode()) return MsgFileRead::kLink;
     Report(1, "! Cannot open file %s (%u)\n", path, code);
     return MsgFileRead::kFailed;
   }
@@ -48,12 +49,14 @@ std::uint64_t HashMsgHeader(const std::uint8_t* header) {
 }
 
 MsgFileWrite WriteMsgLinks(const char* path, std::uint64_t header_hash,
-                           std::uint16_t reply_to, std::uint16_t next_reply) {
+                           std::uint16_t reply_to, std::uint16_t next_reply,
+                           bool dry_run) {
   FileHandle file;
   const std::uint32_t code =
       OpenSmallWithRetry(path, FileAccess::kReadWrite, &file);
   if (code != 0) {
     if (Gone(code)) return MsgFileWrite::kGone;
+    if (code == LinkRefusedCode()) return MsgFileWrite::kLink;
     Report(1, "! Cannot open file %s (%u)\n", path, code);
     return MsgFileWrite::kOpenFailed;
   }
@@ -66,6 +69,7 @@ MsgFileWrite WriteMsgLinks(const char* path, std::uint64_t header_hash,
   if (got != kMsgHeaderSize || HashMsgHeader(header) != header_hash) {
     return MsgFileWrite::kChanged;
   }
+  if (dry_run) return MsgFileWrite::kWritten;
   std::uint64_t time = 0;
   const bool have_time = g_os.get_write_time(file.handle, &time);
   // Each field that differs by a write of its own: the attribute word

@@ -8,7 +8,9 @@
 // written the header is read again and compared with the one the links were
 // worked out from; a header that changed in between is left as it is. Only
 // the link fields that differ are written, each by one small write, and the
-// file's last-write time is put back as it was.
+// file's last-write time is put back as it was. A message file that is a
+// symbolic link is neither read nor written: anyone who may write into the
+// folder could point it at any file.
 #ifndef SKEINDO_LINKING_MSG_MSG_FILES_H_
 #define SKEINDO_LINKING_MSG_MSG_FILES_H_
 
@@ -20,6 +22,7 @@ namespace skeindo {
 enum class MsgFileRead {
   kRead,    // *got bytes from the start of the file
   kGone,    // no such file any more
+  kLink,    // a symbolic link: not followed, not read
   kFailed,  // it cannot be opened or read (reported)
 };
 
@@ -34,15 +37,19 @@ enum class MsgFileWrite {
   kWritten,    // the links that differed are written
   kGone,       // no such file any more: nothing written
   kChanged,    // the header is not the one read before: nothing written
+  kLink,       // a symbolic link now: not followed, nothing written
   kOpenFailed, // it cannot be opened or read again (reported)
   kWriteFault, // a write failed (not reported)
 };
 
 // Writes reply_to and next_reply into the file at `path` where they differ
 // from its fields, after checking that its header still hashes to
-// header_hash.
+// header_hash. With `dry_run` the file is opened and checked all the same
+// (a file the real run could not open for writing fails alike) and kWritten
+// means the links would be written; nothing is written.
 MsgFileWrite WriteMsgLinks(const char* path, std::uint64_t header_hash,
-                           std::uint16_t reply_to, std::uint16_t next_reply);
+                           std::uint16_t reply_to, std::uint16_t next_reply,
+                           bool dry_run);
 
 }  // namespace skeindo
 

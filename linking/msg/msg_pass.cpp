@@ -65,6 +65,10 @@ bool ReadMsgArea(MsgPass* pass) {
   std::uint8_t bytes[kMsgHeaderSize + kMsgKludgeBytes];
   const std::size_t stride = LinkRecordSize;
   pass->kept = 0;
+  // The tosser's library keeps its mark in the area's first message, the
+  // lowest-numbered file: 1.MSG while that exists, another number once it
+  // has been deleted. Only that file can be the mark.
+  bool first = true;
   for (std::uint32_t number = 1; number <= kMaxMsgNumber; ++number) {
     const std::uint8_t seen = pass->listing->found[number];
     if (seen == 0) continue;
@@ -81,16 +85,19 @@ bool ReadMsgArea(MsgPass* pass) {
         break;
       case MsgFileRead::kGone:
         continue;
+      case MsgFileRead::kLink:
+        Report(9, "Message %s left out: it is a symbolic link\n", path);
+        continue;
       case MsgFileRead::kFailed:
         return false;
     }
+    const bool lowest = first;
+    first = false;
     if (got < kMsgHeaderSize) {
       Note(9, "Message %s left out: shorter than a message header\n", path);
       continue;
     }
-    if (number == kHighWaterMarkNumber && HasHighWaterMarkFrom(bytes)) {
-      continue;
-    }
+    if (lowest && HasHighWaterMarkFrom(bytes)) continue;
 
     const std::uint32_t i = pass->kept++;
     std::uint8_t* record = pass->records + std::size_t{i} * stride;

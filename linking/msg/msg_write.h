@@ -16,9 +16,11 @@ struct MsgLinks {
   std::uint32_t next_reply;
 };
 
-// Writes (in a dry run only counts) every record whose links differ;
-// links(context, i) gives record i's, the pass its header hash. False when a file could not be opened
-// or written (reported); *changed counts the messages written so far.
+// Writes every record whose links differ; links(context, i) gives record
+// i's, the pass its header hash. A dry run opens and checks each such file
+// for writing as a real run does and counts it, writing nothing. False when
+// a file could not be opened or written (reported); *changed counts the
+// messages written so far.
 bool WriteMsgArea(MsgPass* pass, MsgLinks (*links)(void*, std::uint32_t),
                   void* context, std::uint32_t* changed);
 

@@ -56,9 +56,11 @@ int LockWholeFile(int fd, short type) {
 // Opens a regular file without waiting (O_NONBLOCK: a FIFO in its place
 // cannot hold the run) and takes the whole-file lock of its access. Sets *fd
 // and returns 0, or the code to report with *fd closed (or never opened).
-int OpenLocked(const char* path, FileAccess access, int* fd) {
+// `extra` is added to the open flags (O_NOFOLLOW).
+int OpenLocked(const char* path, FileAccess access, int extra, int* fd) {
   const bool write = access == FileAccess::kReadWrite;
-  *fd = ::open(path, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  *fd = ::open(path,
+               (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | extra);
   if (*fd < 0) return errno;
   int refused = RegularFileCheck(*fd);
   if (refused == 0) {
@@ -76,7 +78,7 @@ int OpenLocked(const char* path, FileAccess access, int* fd) {
 
 std::uint32_t OpenFile(const char* path, FileAccess access, OsHandle* handle) {
   int fd = -1;
-  int refused = OpenLocked(path, access, &fd);
+  int refused = OpenLocked(path, access, 0, &fd);
   if (refused != 0) return static_cast<std::uint32_t>(refused);
   // Reads of a regular file never wait anyway; the flag goes for clarity.
   const int flags = ::fcntl(fd, F_GETFL);
@@ -140,11 +142,14 @@ void SetWriteTimeNow(OsHandle file) {
 // The small files of a *.MSG folder are opened as the others, lock and all,
 // but without the two fcntl calls that clear O_NONBLOCK (it has no effect on
 // a regular file) and without the read-ahead hint: one open, one fstat, one
-// fcntl lock.
+// fcntl lock. Their names come from the folder's listing, not from the
+// configuration: a symbolic link among them is never followed (O_NOFOLLOW
+// refuses it with ELOOP), so nothing outside the folder is read or written
+// under a message's name.
 std::uint32_t OpenSmallFile(const char* path, FileAccess access,
                             OsHandle* handle) {
   int fd = -1;
-  const int refused = OpenLocked(path, access, &fd);
+  const int refused = OpenLocked(path, access, O_NOFOLLOW, &fd);
   if (refused != 0) return static_cast<std::uint32_t>(refused);
   *handle = fd;
   return 0;

@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include "platform/posix/posix_calls.h"
 
 namespace skeindo {
@@ -21,5 +23,7 @@ const OsCalls& RealOsCalls() {
 bool SlashStartsOption() { return false; }
 
 bool NamesHaveCase() { return true; }
+
+std::uint32_t LinkRefusedCode() { return ELOOP; }
 
 }  // namespace skeindo

@@ -43,10 +43,29 @@ std::uint32_t OpenExisting(const char* path, FileAccess access,
 }
 
 // The small files of a *.MSG folder: the same open, without the read-ahead
-// hint (one read of a few hundred bytes each).
+// hint (one read of a few hundred bytes each). Their names come from the
+// folder's listing, not from the configuration, so a reparse point (a
+// symbolic link, a junction) among them is opened as itself, never
+// followed, and refused.
 std::uint32_t OpenSmallFile(const char* path, FileAccess access,
                             OsHandle* handle) {
-  return OpenDiskFile(path, access, FILE_ATTRIBUTE_NORMAL, handle);
+  OsHandle file = kInvalidHandle;
+  const std::uint32_t code = OpenDiskFile(
+      path, access, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+      &file);
+  if (code != 0) return code;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(ToHandle(file), &info)) {
+    const DWORD failed = GetLastError();
+    CloseHandle(ToHandle(file));
+    return failed;
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    CloseHandle(ToHandle(file));
+    return LinkRefusedCode();
+  }
+  *handle = file;
+  return 0;
 }
 
 bool ReadBytes(OsHandle file, void* buffer, std::uint32_t size,

@@ -22,6 +22,9 @@ bool SlashStartsOption() { return true; }
 
 bool NamesHaveCase() { return false; }
 
+// ERROR_STOPPED_ON_SYMLINK: "the operation stopped at a symbolic link".
+std::uint32_t LinkRefusedCode() { return 681; }
+
 // A write to a console pipe whose reader has gone only fails here.
 void PrepareProcess() {}
 const char* HuskyOsName() { return "WIN"; }

@@ -59,7 +59,7 @@ TEST_F(BaseFileNamesRunTest, LowerAndMixedCaseBasesAreLinked) {
                           "\rLinking MIXED: 3 of 3\n"
                           "\rLinking UPPER: 3 of 3\n"
                           "\rLinking GONE\r! Cannot open file gone.SQD (2)\n");
-  EXPECT_EQ(r.exit_code, 4);  // GONE could not be linked
+  EXPECT_EQ(r.exit_code, 1);  // GONE has no files yet: an empty area
   const std::vector<std::uint32_t> chained = {0, 1, 2};
   EXPECT_EQ(ReplyTo("lower"), chained);
   EXPECT_EQ(ReplyTo("mixed"), chained);

@@ -58,15 +58,17 @@ class SkeindoTest : public ::testing::Test {
 };
 
 // A file held open by another process (the hold_file helper, which opens
-// it the way Skeindo opens a data file, for reading and writing) until
-// Release().
+// it the way Skeindo opens a data file, for reading and writing, or with
+// `reader` for reading only) until Release().
 class HeldFile {
  public:
-  HeldFile(const SkeindoTest& test, const std::string& name)
+  HeldFile(const SkeindoTest& test, const std::string& name,
+           bool reader = false)
       : ready_(test.Path(name + ".ready")),
         release_(test.Path(name + ".release")) {
-    program_ = StartProgram(ProgramPath("hold_file"),
-                            {test.Path(name), ready_, release_}, "");
+    std::vector<std::string> args = {test.Path(name), ready_, release_};
+    if (reader) args.push_back("read");
+    program_ = StartProgram(ProgramPath("hold_file"), args, "");
   }
   ~HeldFile() { Release(); }
 

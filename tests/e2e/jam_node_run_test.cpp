@@ -77,18 +77,15 @@ TEST_F(JamNodeTest, OneRunLinksSquishAndJamAreasAndASecondChangesNothing) {
   // A dry run counts what the real run will change and writes nothing.
   const std::string talk_before = ReadFileBytes(Path("msgb/jam.talk.jhr"));
   const ProgramResult dry = Run({"-q", "-n", "--fidoconfig=config"});
-  // JAM.LOCAL has no files: every run of this node is incomplete (4).
-  EXPECT_EQ(dry.exit_code, 4) << dry.output;
+  // JAM.LOCAL has no files yet: an empty area, no failure.
+  EXPECT_EQ(dry.exit_code, 1) << dry.output;
   EXPECT_EQ(ReadFileBytes(Path("msgb/jam.talk.jhr")), talk_before);
   EXPECT_EQ(WriteTime("msgb/jam.talk.jhr"), aged);
 
-  // A base without files is named as the husky tools would create it: in
-  // lower case where names have case.
-  const std::string missing = std::string("\r! Cannot open file msgb/") +
-                              (WindowsBuild() ? "missing.JHR" : "missing.jhr") +
-                              " (2)\n";
+  const std::string missing =
+      "\rThe message base of JAM.LOCAL does not exist yet: msgb/missing\n";
   const ProgramResult first = Run({"--fidoconfig=config"});
-  EXPECT_EQ(first.exit_code, 4);
+  EXPECT_EQ(first.exit_code, 1);
   ExpectMatches(first.output,
                 Literal(kBanner) +
                     Literal("\rLinking areas\n"
@@ -114,7 +111,7 @@ TEST_F(JamNodeTest, OneRunLinksSquishAndJamAreasAndASecondChangesNothing) {
   Age("msgb/jam.talk.jhr");
   const auto relinked = WriteTime("msgb/jam.talk.jhr");
   const ProgramResult second = Run({"--fidoconfig=config"});
-  EXPECT_EQ(second.exit_code, 4) << second.output;
+  EXPECT_EQ(second.exit_code, 0) << second.output;
   ExpectMatches(second.output,
                 Literal(std::string(kBanner) +
                         "\rLinking areas\n"

@@ -167,6 +167,116 @@ TEST_F(MsgNodeTest, DryRunRunRelinkAndAChangedFolder) {
   EXPECT_EQ(Links("msgb/msg.echo"), mended);
 }
 
+// The tosser creates a base when its area's first message arrives: areas
+// of every format without files yet are empty, not failed. A note says so
+// and the status is what the other areas make it.
+TEST_F(MsgNodeTest, AreasWithoutFilesYetAreEmpty) {
+  Write("config",
+        "EchoAreaDefaults -b Squish\n"
+        "EchoArea SQ.ECHO msgb/sq.echo 2:5020/1\n"
+        "EchoArea SQ.NEW msgb/sq.new\n"
+        "EchoArea JAM.NEW msgb/jam.new -b Jam\n"
+        "EchoArea MSG.NEW msgb/msg.new -b Msg\n");
+  const std::string empty =
+      "\rLinking SQ.NEW\rThe message base of SQ.NEW does not exist yet: "
+      "msgb/sq.new\n"
+      "\rLinking JAM.NEW\rThe message base of JAM.NEW does not exist yet: "
+      "msgb/jam.new\n"
+      "\rLinking MSG.NEW\rThe message base of MSG.NEW does not exist yet: "
+      "msgb/msg.new\n";
+  ProgramResult r = Run({"-n", "--fidoconfig=config"});
+  EXPECT_EQ(r.exit_code, 1);
+  r = Run({"--fidoconfig=config"});
+  EXPECT_EQ(r.output, std::string(kBanner) + "\rLinking areas\n" +
+                          "\rLinking SQ.ECHO: 3 of 5\n" + empty);
+  EXPECT_EQ(r.exit_code, 1);
+  r = Run({"--fidoconfig=config"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_FALSE(FileExists(Path("msgb/sq.new.sqd")));
+  EXPECT_FALSE(FileExists(Path("msgb/msg.new")));
+
+  // One file of a base there and another missing is damage.
+  Write("msgb/jam.new.jdx", "");
+  r = Run({"-q", "--fidoconfig=config"});
+  EXPECT_EQ(r.exit_code, 4);
+}
+
+// A message file that is a symbolic link is never followed: the file it
+// points to, outside the folder, is neither read nor written, and the other
+// messages are linked as without it.
+TEST_F(MsgNodeTest, MessageFileThatIsALinkIsLeftOut) {
+  SquishMessage reply = messages_[1];
+  reply.reply_to = 0;
+  const std::string outside = MsgFileBytes(reply);
+  Write("outside.msg", outside);
+  std::error_code error;
+  std::filesystem::create_symlink(Path("outside.msg"),
+                                  Path("msgb/msg.echo/7.msg"), error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+
+  Write("config", "EchoArea MSG.ECHO msgb/msg.echo -b Msg\n");
+  const ProgramResult r = Run({"--fidoconfig=config"});
+  EXPECT_EQ(r.output, std::string(kBanner) +
+                          "\rLinking areas\n"
+                          "\rLinking MSG.ECHO: 3 of 5\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(ReadFileBytes(Path("outside.msg")), outside);
+  const std::map<std::string, std::string> linked = {
+      {"2.msg", "0/3"}, {"3.msg", "2/5"}, {"4.msg", "0/0"},
+      {"5.msg", "3/0"}, {"6.msg", "0/0"}};
+  std::map<std::string, std::string> links = Links("msgb/msg.echo");
+  links.erase("7.msg");
+  EXPECT_EQ(links, linked);
+}
+
+// Once 1.msg has been deleted the tosser keeps its high-water mark in the
+// lowest file left: that file is neither linked nor written, and the tools
+// read it as the mark too.
+TEST_F(MsgNodeTest, MarkInTheLowestFileAfter1MsgIsDeleted) {
+  std::filesystem::remove(Path("msgb/msg.echo/1.msg"));
+  const std::string mark = HighWaterMarkBytes(6);
+  Write("msgb/msg.echo/2.msg", mark);
+  Write("config", "EchoArea MSG.ECHO msgb/msg.echo -b Msg\n");
+  const ProgramResult r = Run({"--fidoconfig=config"});
+  EXPECT_EQ(r.output, std::string(kBanner) +
+                          "\rLinking areas\n"
+                          "\rLinking MSG.ECHO: 2 of 4\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(ReadFileBytes(Path("msgb/msg.echo/2.msg")), mark);
+  const std::map<std::string, std::string> linked = {
+      {"3.msg", "0/5"}, {"4.msg", "0/0"}, {"5.msg", "3/0"}, {"6.msg", "0/0"}};
+  EXPECT_EQ(Links("msgb/msg.echo"), linked);
+  MsgArea area;
+  std::string error;
+  ASSERT_TRUE(ReadMsgArea(Path("msgb/msg.echo"), &area, &error)) << error;
+  EXPECT_EQ(area.high_water_name, "2.msg");
+  EXPECT_EQ(area.high_water, 6);
+}
+
+// A dry run opens every message file it would write as the real run does:
+// one that another program holds fails the dry run as it fails the real
+// run, and the dry run writes nothing.
+TEST_F(MsgNodeTest, DryRunFailsOnAHeldMessageFileAsTheRunDoes) {
+  Write("config", "EchoArea MSG.ECHO msgb/msg.echo -b Msg\n");
+  const auto before = Files("msgb/msg.echo");
+  const std::string failed =
+      "\rLinking MSG.ECHO\r! Cannot open file msgb/msg.echo" +
+      std::string(WindowsBuild() ? "\\" : "/") + "3.msg (32)\n";
+  HeldFile reader(*this, "msgb/msg.echo/3.msg", true);
+  ASSERT_TRUE(reader.WaitHeld());
+  const ProgramResult dry = Run({"-n", "--fidoconfig=config"});
+  EXPECT_EQ(dry.output, std::string(kBanner) +
+                            "Dry run: only the log is written\n"
+                            "Area MSG.ECHO: Msg base msgb/msg.echo\n"
+                            "\rLinking areas\n" +
+                            failed);
+  EXPECT_EQ(dry.exit_code, 4);
+  EXPECT_TRUE(Files("msgb/msg.echo") == before);
+  const ProgramResult real = Run({"--fidoconfig=config"});
+  EXPECT_EQ(real.output, std::string(kBanner) + "\rLinking areas\n" + failed);
+  EXPECT_EQ(real.exit_code, 4);
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace skeindo

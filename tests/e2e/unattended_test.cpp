@@ -1,6 +1,7 @@
 // Runs nobody watches: a console reader that goes away, special and locked
 // files, a -k list that must survive a failed area, files saved with a
 // byte-order mark, a log that cannot be opened, and the dry run.
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -105,7 +106,8 @@ TEST_F(UnattendedTest, ListIsKeptWhileAnAreaCannotBeLinked) {
         "EchoArea GONE gone\nEchoArea LAST last\n");
   for (const char* name : {"first", "held", "last"}) MakeArea(name, Pair());
   Write("list", "FIRST\nHELD\nGONE\nUNKNOWN\nLAST\n");
-  const std::string kept = "! List file list kept: 2 area(s) could not be linked\n";
+  // GONE has no files yet: an empty area, which does not keep the list.
+  const std::string kept = "! List file list kept: 1 area(s) could not be linked\n";
   {
     HeldFile held(*this, "held.SQD");
     ASSERT_TRUE(held.WaitHeld());
@@ -163,8 +165,10 @@ TEST_F(UnattendedTest, LogFileMessageEndsItsLine) {
 }
 
 // A script must learn when a run left work undone: a locked area, an area
-// without files or a log that cannot be written ends with 4, whether or not
-// another area changed; 4 wins over 1.
+// with one of its files missing or a log that cannot be written ends with 4,
+// whether or not another area changed; 4 wins over 1. An area none of whose
+// files exists yet is empty, not undone: a tosser creates a base with its
+// first message.
 TEST_F(UnattendedTest, IncompleteRunEndsWithStatusFour) {
   struct Case {
     const char* label;
@@ -176,10 +180,14 @@ TEST_F(UnattendedTest, IncompleteRunEndsWithStatusFour) {
        4},
       {"locked area and a change", "EchoArea PAIR pair\nEchoArea HELD held\n",
        true, 4},
-      {"missing area alone", "EchoArea SAME same\nEchoArea GONE gone\n", false,
-       4},
-      {"missing area and a change", "EchoArea PAIR pair\nEchoArea GONE gone\n",
-       false, 4},
+      {"area without files alone", "EchoArea SAME same\nEchoArea GONE gone\n",
+       false, 0},
+      {"area without files and a change",
+       "EchoArea PAIR pair\nEchoArea GONE gone\n", false, 1},
+      {"index missing beside its data file",
+       "EchoArea SAME same\nEchoArea HALF half\n", false, 4},
+      {"data file missing beside its index",
+       "EchoArea SAME same\nEchoArea BARE bare\n", false, 4},
       {"log that cannot be opened alone",
        "LogFile no-such-folder/x.log\nEchoArea SAME same\n", false, 4},
       {"log that cannot be opened and a change",
@@ -192,6 +200,10 @@ TEST_F(UnattendedTest, IncompleteRunEndsWithStatusFour) {
     MakeArea("same", Distinct(2));
     MakeArea("pair", Pair());
     MakeArea("held", Pair());
+    MakeArea("half", Pair());
+    std::filesystem::remove(Path("half.SQI"));
+    MakeArea("bare", Pair());
+    std::filesystem::remove(Path("bare.SQD"));
     // The holder's signal files of the case before must not answer for it.
     std::filesystem::remove(Path("held.SQD.ready"));
     std::filesystem::remove(Path("held.SQD.release"));
@@ -255,7 +267,7 @@ TEST_F(DryRunTest, WritesNothingButTheLogAndCountsAsARealRun) {
       "\rLinking DAMAGED\r! Message base of DAMAGED is damaged\n"
       "\rLinking MISSING\r! Cannot open file missing.SQD (2)\n"
       "\rLinking SAME: 0 of 3\n"
-      "\r! List file list kept: 2 area(s) could not be linked\n";
+      "\r! List file list kept: 1 area(s) could not be linked\n";
   const ProgramResult dry = Run({"-n", "-k", "list"});
   EXPECT_EQ(dry.output, std::string(kBanner) + kDryRun + areas);
   EXPECT_EQ(dry.exit_code, 4);
@@ -266,7 +278,7 @@ TEST_F(DryRunTest, WritesNothingButTheLogAndCountsAsARealRun) {
                                    "Linking areas\n", "Linking CHANGED: 2 of 2\n",
                                    "! Message base of DAMAGED is damaged\n",
                                    "! Cannot open file missing.SQD (2)\n",
-                                   "! List file list kept: 2 area(s) could not "
+                                   "! List file list kept: 1 area(s) could not "
                                    "be linked\n",
                                    "End, Skeindo v1.1\n"}));
 
@@ -304,6 +316,57 @@ TEST_F(DryRunTest, ShowsAreaCommandsWithoutRunningThem) {
                 "\rLinking SAME: 0 of 3\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(FileExists(Path("record.txt")));
+  ExpectBasesUntouched();
+}
+
+// A dry run predicts the real run: a base the real run could not open for
+// writing (held by a reader, read-only) fails the dry run with the same line
+// and status, and the dry run writes nothing.
+TEST_F(DryRunTest, FailsOnAHeldBaseAsTheRealRunDoes) {
+  Write("HALVERN.CFG", "EchoArea CHANGED changed\nEchoArea SAME same\n");
+  const std::string held =
+      "\rLinking CHANGED\r! Cannot open file changed.SQD (32)\n"
+      "\rLinking SAME: 0 of 3\n";
+  {
+    // Another program reads the data file, sharing reading only: a writer
+    // is kept out, and a dry run opens as the writer would.
+    HeldFile reader(*this, "changed.SQD", true);
+    ASSERT_TRUE(reader.WaitHeld());
+    const ProgramResult dry = Run({"-n"});
+    EXPECT_EQ(dry.output, std::string(kBanner) + kDryRun + "\rLinking areas\n" +
+                              held);
+    EXPECT_EQ(dry.exit_code, 4);
+    const ProgramResult real = Run({});
+    EXPECT_EQ(real.output, std::string(kBanner) + "\rLinking areas\n" + held);
+    EXPECT_EQ(real.exit_code, 4);
+  }
+  ExpectBasesUntouched();
+}
+
+TEST_F(DryRunTest, FailsOnAReadOnlyBaseAsTheRealRunDoes) {
+  Write("HALVERN.CFG", "EchoArea CHANGED changed\nEchoArea SAME same\n");
+  namespace fs = std::filesystem;
+  fs::permissions(Path("changed.SQD"), fs::perms::owner_write,
+                  fs::perm_options::remove);
+  if (std::FILE* f = std::fopen(Path("changed.SQD").c_str(), "r+b")) {
+    std::fclose(f);
+    fs::permissions(Path("changed.SQD"), fs::perms::owner_write,
+                    fs::perm_options::add);
+    GTEST_SKIP() << "read-only files are writable here (run as root)";
+  }
+  const std::string read_only = std::string("\rLinking CHANGED\r! Cannot open "
+                                            "file changed.SQD (") +
+                                (WindowsBuild() ? "5" : "13") + ")\n" +
+                                "\rLinking SAME: 0 of 3\n";
+  const ProgramResult dry = Run({"-n"});
+  EXPECT_EQ(dry.output,
+            std::string(kBanner) + kDryRun + "\rLinking areas\n" + read_only);
+  EXPECT_EQ(dry.exit_code, 4);
+  const ProgramResult real = Run({});
+  EXPECT_EQ(real.output, std::string(kBanner) + "\rLinking areas\n" + read_only);
+  EXPECT_EQ(real.exit_code, 4);
+  fs::permissions(Path("changed.SQD"), fs::perms::owner_write,
+                  fs::perm_options::add);
   ExpectBasesUntouched();
 }
 

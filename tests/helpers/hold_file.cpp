@@ -1,8 +1,10 @@
-// hold_file DATA READY RELEASE: opens DATA for reading and writing the way
-// Skeindo opens a data file, creates the file READY, keeps DATA open until
+// hold_file DATA READY RELEASE [read]: opens DATA for reading and writing the
+// way Skeindo opens a data file (with "read": for reading only, as a reader
+// that shares reading only), creates the file READY, keeps DATA open until
 // the file RELEASE exists (at most a minute), then closes it and ends.
 // Exit status 0, or 1 when DATA could not be opened.
 #include <cstdio>
+#include <cstring>
 
 #include "platform/file_handle.h"
 #include "platform/os.h"
@@ -19,9 +21,12 @@ bool Exists(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return 2;
+  if (argc != 4 && argc != 5) return 2;
+  const bool read = argc == 5 && std::strcmp(argv[4], "read") == 0;
   skeindo::FileHandle data;
-  if (skeindo::g_os.open_file(argv[1], skeindo::FileAccess::kReadWrite,
+  if (skeindo::g_os.open_file(argv[1],
+                              read ? skeindo::FileAccess::kRead
+                                   : skeindo::FileAccess::kReadWrite,
                               &data.handle) != 0) {
     return 1;
   }

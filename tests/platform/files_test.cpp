@@ -181,6 +181,35 @@ TEST(FilesTest, SmallFileCalls) {
   EXPECT_EQ(handle, kInvalidHandle);
 }
 
+// A message file that is a symbolic link is refused, for reading and for
+// writing, and the file it points to is not touched; a folder that is a link
+// is followed on the way to a file, as a configured base path may be.
+TEST(FilesTest, SmallFileOpenNeverFollowsALink) {
+  test::ScopedTempDir dir;
+  fs::create_directories(dir.Join("area"));
+  const std::string outside = dir.Join("outside.txt");
+  test::WriteFileBytes(outside, "outside");
+  std::error_code error;
+  fs::create_symlink(outside, dir.Join("area/7.msg"), error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  fs::create_directory_symlink(dir.Join("area"), dir.Join("linked"), error);
+  ASSERT_FALSE(error) << error.message();
+  test::WriteFileBytes(dir.Join("area/2.msg"), "message");
+
+  for (const FileAccess access : {FileAccess::kRead, FileAccess::kReadWrite}) {
+    OsHandle handle = kInvalidHandle;
+    EXPECT_EQ(g_os.open_small_file(dir.Join("area/7.msg").c_str(), access,
+                                   &handle),
+              LinkRefusedCode());
+    EXPECT_EQ(handle, kInvalidHandle);
+    ASSERT_EQ(g_os.open_small_file(dir.Join("linked/2.msg").c_str(), access,
+                                   &handle),
+              0u);
+    g_os.close_handle(handle);
+  }
+  EXPECT_EQ(test::ReadFileBytes(outside), "outside");
+}
+
 void WriteFirstByte(void* view) { static_cast<std::uint8_t*>(view)[0] = 'X'; }
 
 // A dry run maps its bases read-only: reading works, a write faults and

@@ -213,7 +213,18 @@ TEST(JamReaderTest, ReadsEitherNameCase) {
   ASSERT_TRUE(ReadJamArea(dir.Join("UP"), &area, &error)) << error;
   EXPECT_EQ(area.messages.size(), 2u);
   EXPECT_FALSE(ReadJamArea(dir.Join("none"), &area, &error));
-  EXPECT_EQ(error, "cannot read " + dir.Join("none") + ".JHR");
+  EXPECT_EQ(error, "cannot read " + dir.Join("none") + ".jhr");
+
+  // Both spellings of one base (where names have case): the lower-case
+  // files count, as skeindo --fidoconfig takes them.
+  if (WindowsBuild()) return;
+  for (const char* ext : {".jhr", ".jdt", ".jdx"}) {
+    std::filesystem::copy_file(dir.Join(std::string("low") + ext),
+                               dir.Join(std::string("both") + ext));
+  }
+  std::filesystem::copy_file(dir.Join("UP.JHR"), dir.Join("both.JHR"));
+  ASSERT_TRUE(ReadJamArea(dir.Join("both"), &area, &error)) << error;
+  EXPECT_EQ(area.messages.size(), 1u);
 }
 
 }  // namespace

@@ -148,11 +148,12 @@ TEST(MsgWriterReader, WhatTheReaderLeavesOut) {
       {"2.MSG", good},
       {"2.msg", good},                       // number 2 twice
       {"3.MSG", good.substr(0, 189)},        // short of the header
-      {"4.MSG", good.substr(0, good.size() - 1)},  // text without its NUL
+      // A text without its NUL, as the husky tosser writes every message.
+      {"4.MSG", good.substr(0, good.size() - 1)},
       {"07.MSG", good},
       {"x1.MSG", good},
       {"65536.MSG", good},
-      {"65535.MSG", mark("-=|smapi internal|=-", 3)},  // a mark only as 1
+      {"65535.MSG", mark("-=|smapi internal|=-", 3)},  // not the lowest file
       {"lastread", "\x01\x02"},
       {"1.MSG.bak", good},
   };
@@ -173,8 +174,8 @@ TEST(MsgWriterReader, WhatTheReaderLeavesOut) {
                 "2.msg: number 2 already taken by another file",
                 "65536.MSG: number past 65535",
                 "x1.MSG: not a message number",
-                "3.MSG: 189 bytes, shorter than the 190-byte header",
-                "4.MSG: text not ended by a NUL"}));
+                "3.MSG: 189 bytes, shorter than the 190-byte header"}));
+  EXPECT_FALSE(area.messages[2].text_ended);
 
   // The other markers; any other 1.MSG is a message.
   const struct {
@@ -191,6 +192,14 @@ TEST(MsgWriterReader, WhatTheReaderLeavesOut) {
     EXPECT_EQ(area.has_high_water_mark, m.is_mark);
     EXPECT_EQ(area.messages.size(), m.is_mark ? 1u : 2u);
   }
+
+  // With 1.MSG deleted the tosser keeps the mark in the lowest file left.
+  DecodeMsgArea({{"12.MSG", good}, {"3.MSG", mark("-=|smapi internal|=-", 9)}},
+                &area);
+  EXPECT_TRUE(area.has_high_water_mark);
+  EXPECT_EQ(area.high_water_name, "3.MSG");
+  ASSERT_EQ(area.messages.size(), 1u);
+  EXPECT_EQ(area.messages[0].number, 12u);
 }
 
 // The rules of the link checker over *.MSG files against the thread view's

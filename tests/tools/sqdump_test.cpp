@@ -105,7 +105,7 @@ TEST_F(SqdumpTest, ThreadViewSummaryAndTabsOfKnownAreas) {
 }
 
 TEST_F(SqdumpTest, DifferingLinksAreWhatSkeindoChanges) {
-  // Awkward random areas at three link settings: sqdump's count of messages
+  // Awkward random areas at four link settings: sqdump's count of messages
   // whose links differ must be skeindo's count of changed messages, and
   // nothing may differ afterwards.
   const struct {
@@ -115,6 +115,8 @@ TEST_F(SqdumpTest, DifferingLinksAreWhatSkeindoChanges) {
       {"1", {}, {}},
       {"2", {"-s40"}, {"-s", "40"}},
       {"3", {"-s6", "-p"}, {"-s6", "-p"}},
+      // Whole subjects, as a --fidoconfig run compares them.
+      {"4", {"-s72"}, {"-H"}},
   };
   WriteFileBytes(dir_.Join("HALVERN.CFG"), "EchoArea RANDOM random\n");
   for (const auto& c : cases) {

@@ -101,6 +101,13 @@ TEST_F(MsgAreaTest, SmallAreasFollowTheRules) {
         {"2.MSG", MsgFile("Topic", 0, 0)}},
        {{"1.MSG", 0, 2}, {"2.MSG", 1, 0}},
        2, 2, {}},
+      {"with 1.MSG deleted the mark is the lowest file, whatever its number",
+       false, false,
+       {{"3.MSG", MsgFile("Topic", 1799, 0, "", kMark)},
+        {"4.MSG", MsgFile("Topic", 0, 0)},
+        {"6.MSG", MsgFile("Topic", 0, 0)}},
+       {{"3.MSG", 1799, 0}, {"4.MSG", 0, 6}, {"6.MSG", 4, 0}},
+       2, 2, {}},
       {"a 1.MSG of another sender is a message; a mark's name elsewhere "
        "marks nothing",
        false, false,
