@@ -12,6 +12,7 @@
 
 #include "linking/kludge_value.h"
 #include "linking/person_name.h"
+#include "linking/quote_text.h"
 #include "linking/radix_sort.h"
 #include "tools/tree_rule.h"
 
@@ -78,12 +79,40 @@ TEST(KludgeValueTest, WhichValuesAreEqual) {
 }
 
 // A message of a builder case: its MSGID and REPLY values ("" for none), a
-// subject ("Re: " in front stands for a reply prefix, the rest is the key)
-// and the author and addressee names.
+// subject ("Re: " in front stands for a reply prefix, the rest is the key),
+// the author and addressee names, its text (lines end in CR) and the time it
+// was written ("hh:mm", "" for none).
 struct M {
   std::string msgid, reply, subject;
   std::string from = "", to = "";
+  std::string text = "";
+  std::string written = "";
 };
+
+std::uint16_t Minutes(const std::string& clock) {
+  return clock.empty() ? kNoTime : ClockTimeAt(Bytes(clock), clock.size());
+}
+
+// The quote source of a case: reads counted by message.
+struct Source {
+  const std::vector<M>* messages;
+  std::vector<std::uint32_t> reads;
+};
+
+std::uint16_t SourceWritten(void* c, std::uint32_t p) {
+  return Minutes((*static_cast<Source*>(c)->messages)[p].written);
+}
+std::uint8_t SourceInitials(void* c, std::uint32_t p) {
+  const M& m = (*static_cast<Source*>(c)->messages)[p];
+  return InitialsCode(Bytes(m.from), m.from.size());
+}
+bool SourceRead(void* c, std::uint32_t p, MessageText* out) {
+  auto* s = static_cast<Source*>(c);
+  const M& m = (*s->messages)[p];
+  ++s->reads[p];
+  *out = {Bytes(m.from), m.from.size(), Bytes(m.text), m.text.size()};
+  return true;
+}
 
 bool Prefixed(const M& m) { return m.subject.compare(0, 4, "Re: ") == 0; }
 
@@ -96,8 +125,10 @@ struct Tree {
 };
 
 // Builds the tree of messages at positions 0..n-1; same_value compares the
-// values themselves, so a hash collision could not hide a fault.
-Tree Build(const std::vector<M>& messages) {
+// values themselves, so a hash collision could not hide a fault. `reads`,
+// when given, gets the number of reads of each message's text.
+Tree Build(const std::vector<M>& messages,
+           std::vector<std::uint32_t>* reads = nullptr) {
   const auto n = static_cast<std::uint32_t>(messages.size());
   std::vector<std::uint64_t> msgid(n), reply(n);
   std::vector<std::uint32_t> prev(n, kNoMessage), from(n), to(n);
@@ -129,12 +160,16 @@ Tree Build(const std::vector<M>& messages) {
   tree.first_child.assign(n, 7);
   tree.next_sibling.assign(n, 7);
   std::vector<std::uint64_t> work(ReplyTreeWorkSize(n) / 8 + 1);
+  Source source = {&messages, std::vector<std::uint32_t>(n)};
+  const QuoteSource quotes = {SourceWritten, SourceInitials, SourceRead,
+                              &source};
   ReplyTreeInput in = {n,           msgid.data(), reply.data(), prev.data(),
                        from.data(), to.data(),    flags.data(), same,
-                       &context};
+                       &context,    &quotes};
   ReplyTree out = {tree.parent.data(), tree.first_child.data(),
                    tree.next_sibling.data()};
   BuildReplyTree(in, &out, work.data());
+  if (reads != nullptr) *reads = source.reads;
   return tree;
 }
 
