@@ -94,7 +94,7 @@ Subfields MakeSubfields(const SquishMessage& m) {
 }
 
 std::uint32_t DateOf(std::uint32_t umsgid) {
-  return kDay + (umsgid % (24 * 60)) * 60 + 8;
+  return kDay + WrittenMinutes(umsgid) * 60 + 8;
 }
 
 std::string MessageHeader(const SquishMessage& m, const Subfields& subfields,

@@ -108,8 +108,8 @@ bool ReadManifest(std::istream& in, std::vector<SquishMessage>* messages,
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> fields = SplitTabs(line);
     const std::string where = "line " + std::to_string(number) + ": ";
-    if (fields.size() < 4 || fields.size() > 7 || fields.size() == 6) {
-      *error = where + "expected 4, 5 or 7 tab-separated fields";
+    if (fields.size() < 4 || fields.size() > 8 || fields.size() == 6) {
+      *error = where + "expected 4, 5, 7 or 8 tab-separated fields";
       return false;
     }
     SquishMessage m;
@@ -145,7 +145,7 @@ bool ReadManifest(std::istream& in, std::vector<SquishMessage>* messages,
       }
       m.body = FillerText(static_cast<std::size_t>(v), m.umsgid);
     }
-    if (fields.size() == 7) {
+    if (fields.size() >= 7) {
       if (fields[5] == "-") {
         m.omit_msgid = true;
       } else if (!UnescapeBytes(fields[5], &m.msgid)) {
@@ -157,6 +157,16 @@ bool ReadManifest(std::istream& in, std::vector<SquishMessage>* messages,
         return false;
       }
     }
+    if (fields.size() == 8 && !fields[7].empty()) {
+      if (fields[7] == "-") {
+        m.true_parent = kParentElsewhere;
+      } else if (!ParseNumber(fields[7], 0x7FFFFFFFu, &v)) {
+        *error = where + "bad parent";
+        return false;
+      } else {
+        m.true_parent = v == 0 ? kNewTopic : static_cast<std::uint32_t>(v);
+      }
+    }
     messages->push_back(std::move(m));
   }
   return true;
@@ -164,9 +174,10 @@ bool ReadManifest(std::istream& in, std::vector<SquishMessage>* messages,
 
 void WriteManifest(std::ostream& out,
                    const std::vector<SquishMessage>& messages) {
-  bool kludges = false;
+  bool kludges = false, parents = false;
   for (const SquishMessage& m : messages) {
     if (m.omit_msgid || !m.msgid.empty() || !m.reply.empty()) kludges = true;
+    if (m.true_parent != 0) parents = kludges = true;
   }
   for (const SquishMessage& m : messages) {
     // The NUL padding of the field is dropped; NUL bytes followed by more
@@ -179,6 +190,16 @@ void WriteManifest(std::ostream& out,
       out << '\t' << m.body.size() << '\t'
           << (m.omit_msgid ? "-" : EscapeBytes(m.msgid)) << '\t'
           << EscapeBytes(m.reply);
+    }
+    if (parents) {
+      out << '\t';
+      if (m.true_parent == kNewTopic) {
+        out << '0';
+      } else if (m.true_parent == kParentElsewhere) {
+        out << '-';
+      } else if (m.true_parent != 0) {
+        out << m.true_parent;
+      }
     }
     out << '\n';
   }

@@ -31,7 +31,7 @@ void Put16At(std::string* header, std::size_t at, std::uint16_t value) {
 // 16 Dec 2026 with the time of day from `minutes`: the text date and the two
 // DOS stamps.
 void PutDates(std::string* header, std::uint32_t minutes) {
-  minutes %= 24 * 60;
+  minutes = WrittenMinutes(minutes);
   const unsigned hour = minutes / 60, minute = minutes % 60, second = 8;
   char text[kDateSize + 8];
   std::snprintf(text, sizeof text, "16 Dec 26  %02u:%02u:%02u", hour, minute,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/manifest.h"
+#include "tools/reply_text.h"
 
 namespace skeindo {
 
@@ -87,10 +88,14 @@ std::string PoolSubject(Random& random, std::uint32_t i, bool odd,
 }
 
 // The writers of the reply-tree areas: few enough that conversations go back
-// and forth between the same people.
-const char* const kPeople[] = {"Ivan Petrov",   "John Smith", "Anna Berg",
-                               "Sergey Ivanov", "Mike Brown", "Olga Nova",
-                               "Pete Hall",     "Sysop"};
+// and forth between the same people. Several have initials that code page
+// 866 capitals look like (AB, MB, PH, AK, OMT, TC, EM, KE, HC), one a
+// middle initial.
+const char* const kPeople[] = {
+    "Ivan Petrov",    "John Smith",    "Anna Berg",      "Sergey Ivanov",
+    "Mike Brown",     "Olga Nova",     "Pete Hall",      "Sysop",
+    "Alex Kotov",     "Oleg M. Tarasov", "Tom Cox",      "Elena Markova",
+    "Kirill Ermakov", "Dmitry Volkov", "Helen Carter",   "Vadim Rostovtsev"};
 constexpr std::uint32_t kPeopleCount = sizeof kPeople / sizeof kPeople[0];
 
 // An addressee's name as a reply writer types it: now and then in another
@@ -113,8 +118,75 @@ std::string Serial(Random& random, std::uint32_t value) {
   return text;
 }
 
+// What a message of a reply tree answers or quotes, by the number it was
+// made under (its place before replies traded places with originals).
+constexpr std::uint32_t kNothing = 0xFFFFFFFFu;   // a new topic; no quote
+constexpr std::uint32_t kElsewhere = 0xFFFFFFFEu;  // a message not in the area
+
+// Replies that carry a reply prefix ("Re:" and its kinds); the others keep
+// the subject as it stands, as most editors write it.
+constexpr unsigned kPrefixPercent = 40;
+// Replies that quote what they answer; the rest follow up without quotes.
+constexpr unsigned kQuotePercent = 88;
+
+// The texts of a reply-tree area, written in the order the messages were
+// made, so that every quoted text exists before its reply.
+void WriteTreeTexts(const RandomAreaOptions& options,
+                    const std::vector<std::uint32_t>& lengths,
+                    const std::vector<std::uint32_t>& quoted,
+                    const std::vector<std::uint32_t>& other_thread,
+                    const std::vector<std::uint32_t>& place_of,
+                    std::vector<SquishMessage>* messages) {
+  const auto n = static_cast<std::uint32_t>(messages->size());
+  std::vector<TextParts> parts(n);
+  for (std::uint32_t made = 0; made < n; ++made) {
+    SquishMessage& m = (*messages)[place_of[made]];
+    TextRequest request;
+    request.seed = options.seed * 2654435761u ^ (made * 40503u + 1);
+    request.length = lengths[made];
+    request.writer = m.from;
+    request.addressee = m.to;
+    request.other_thread = other_thread[made] != 0;
+    QuotedMessage source;
+    std::string elsewhere;  // the text of an original not in the area
+    if (quoted[made] == kElsewhere) {
+      TextRequest original;
+      original.seed = request.seed ^ 0x5A5A5A5Au;
+      original.length = 200 + lengths[made] % 400;
+      original.writer = kPeople[(made * 7 + 3) % kPeopleCount];
+      original.addressee = "All";
+      TextParts where;
+      elsewhere = EchomailText(original, &where);
+      source.own = std::string_view(elsewhere).substr(
+          where.own_begin, where.own_end - where.own_begin);
+      source.writer = original.writer;
+      source.addressee = original.addressee;
+      source.minutes = (made * 37 + options.seed) % (24 * 60);
+      request.quoted = &source;
+    } else if (quoted[made] != kNothing) {
+      const SquishMessage& q = (*messages)[place_of[quoted[made]]];
+      const TextParts& where = parts[quoted[made]];
+      source.own = std::string_view(q.body).substr(
+          where.own_begin, where.own_end - where.own_begin);
+      source.quotes = std::string_view(q.body).substr(
+          where.quote_begin, where.quote_end - where.quote_begin);
+      source.writer = q.from;
+      source.addressee = q.to;
+      source.minutes = WrittenMinutes(q.umsgid);
+      request.quoted = &source;
+    }
+    m.body = EchomailText(request, &parts[made]);
+    // Editors add their own kludges after MSGID and REPLY.
+    if (made % 10 < 7) {
+      m.extra_control = "\x01PID: Point Editor 3.00+\x01TZUTC: 0300";
+    }
+  }
+}
+
 void AddReplyTrees(Random& random, const std::vector<std::string>& pool,
-                   std::vector<SquishMessage>* messages, unsigned reply_percent) {
+                   const RandomAreaOptions& options,
+                   const std::vector<std::uint32_t>& lengths,
+                   std::vector<SquishMessage>* messages) {
   const auto n = static_cast<std::uint32_t>(messages->size());
   std::vector<std::string> base(n);  // subjects without prefix
   // Threads as echomail has them: a reply to a message deep in a thread
@@ -122,6 +194,11 @@ void AddReplyTrees(Random& random, const std::vector<std::string>& pool,
   // deep however large the area.
   constexpr std::uint32_t kMaxDepth = 8;
   std::vector<std::uint32_t> answers(n, 0), depth(n, 0);
+  // Per message as made: what it answers and what it quotes; where it lies.
+  std::vector<std::uint32_t> parent(n, kNothing), quoted(n, kNothing);
+  std::vector<std::uint32_t> other_thread(n, 0);
+  std::vector<std::uint32_t> made_at(n), place_of(n);
+  for (std::uint32_t i = 0; i < n; ++i) made_at[i] = place_of[i] = i;
   for (std::uint32_t i = 0; i < n; ++i) {
     SquishMessage& m = (*messages)[i];
     const std::string address =
@@ -138,39 +215,78 @@ void AddReplyTrees(Random& random, const std::vector<std::string>& pool,
     m.subject = base[i];
     m.from = kPeople[random.Below(kPeopleCount)];
     m.to = random.Percent(60) ? "All" : kPeople[random.Below(kPeopleCount)];
-    if (i == 0 || !random.Percent(reply_percent)) continue;
-    const std::uint32_t window = i < 30 ? i : 30;
-    std::uint32_t parent = i - 1 - random.Below(window);
-    while (depth[parent] >= kMaxDepth) parent = answers[parent];
-    answers[i] = parent;
-    depth[i] = depth[parent] + 1;
-    const SquishMessage& p = (*messages)[parent];
-    // A reply goes to the author of what it answers, mostly.
-    if (!random.Percent(5)) m.to = TypedName(random, p.from);
-    if (random.Percent(4)) {
-      m.reply = "2:5020/" + std::to_string(1 + random.Below(40)) + " " +
-                Serial(random, random.Below(0xFFFFFFFFu));
-    } else if (!p.omit_msgid) {
-      m.reply = p.msgid;
-      // The serial number retyped in the other case, or blanks around.
-      if (random.Percent(10)) {
-        for (char& c : m.reply) c = static_cast<char>(std::toupper(c));
+    if (i == 0 || !random.Percent(options.reply_percent)) {
+      // A new topic; now and then one that quotes a message of another
+      // thread, mostly a recent one.
+      if (i > 0 && random.Percent(5)) {
+        const std::uint32_t window = i < 50 ? i : 50;
+        const std::uint32_t source =
+            random.Percent(60) ? i - 1 - random.Below(window) : random.Below(i);
+        quoted[i] = made_at[source];
+        other_thread[i] = 1;
+        if (random.Percent(50)) {
+          m.to = TypedName(random, (*messages)[source].from);
+        }
       }
-      if (random.Percent(5)) m.reply = "  " + m.reply + " ";
+      continue;
     }
-    if (!random.Percent(5)) base[i] = base[parent];  // else an edited subject
-    m.subject =
-        kPrefixes[random.Below(sizeof kPrefixes / sizeof kPrefixes[0])] +
-        base[i];
+    const std::uint32_t window = i < 30 ? i : 30;
+    std::uint32_t p = i - 1 - random.Below(window);
+    while (depth[p] >= kMaxDepth) p = answers[p];
+    answers[i] = p;
+    depth[i] = depth[p] + 1;
+    const SquishMessage& original = (*messages)[p];
+    // A reply goes to the author of what it answers, mostly.
+    if (!random.Percent(5)) m.to = TypedName(random, original.from);
+    const bool written_with_reply =
+        !random.Percent(options.missing_reply_percent);
+    if (random.Percent(4)) {
+      // The original never reached this area: the thread goes on, the
+      // REPLY names a message of another base.
+      parent[i] = kElsewhere;
+      if (random.Percent(kQuotePercent)) quoted[i] = kElsewhere;
+      const std::string foreign =
+          "2:5020/" + std::to_string(1 + random.Below(40)) + " " +
+          Serial(random, random.Below(0xFFFFFFFFu));
+      if (written_with_reply) m.reply = foreign;
+    } else {
+      parent[i] = made_at[p];
+      if (random.Percent(kQuotePercent)) quoted[i] = made_at[p];
+      if (!original.omit_msgid && written_with_reply) {
+        m.reply = original.msgid;
+        // The serial number retyped in the other case, or blanks around.
+        if (random.Percent(10)) {
+          for (char& c : m.reply) c = static_cast<char>(std::toupper(c));
+        }
+        if (random.Percent(5)) m.reply = "  " + m.reply + " ";
+      }
+    }
+    if (!random.Percent(5)) base[i] = base[p];  // else an edited subject
+    m.subject = base[i];
+    if (random.Percent(kPrefixPercent)) {
+      m.subject =
+          kPrefixes[random.Below(sizeof kPrefixes / sizeof kPrefixes[0])] +
+          m.subject;
+    }
     if (m.subject.size() > 72) m.subject.resize(72);
     // Now and then the reply reached the base before its original: the two
     // trade places in umsgid order.
     if (random.Percent(3)) {
-      SquishMessage& q = (*messages)[parent];
+      SquishMessage& q = (*messages)[p];
       std::swap(m.umsgid, q.umsgid);
       std::swap(m, q);
-      std::swap(base[i], base[parent]);
+      std::swap(base[i], base[p]);
+      std::swap(made_at[i], made_at[p]);
+      place_of[made_at[i]] = i;
+      place_of[made_at[p]] = p;
     }
+  }
+  WriteTreeTexts(options, lengths, quoted, other_thread, place_of, messages);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t answered = parent[made_at[i]];
+    (*messages)[i].true_parent = answered == kNothing    ? kNewTopic
+                                 : answered == kElsewhere ? kParentElsewhere
+                                                          : place_of[answered] + 1;
   }
 }
 
@@ -212,6 +328,7 @@ void MakeRandomArea(const RandomAreaOptions& options,
   const std::uint32_t n = options.messages;
   messages->assign(n, SquishMessage());
   std::uint32_t umsgid = 1 + random.Below(100);
+  std::vector<std::uint32_t> lengths;
   for (std::uint32_t i = 0; i < n; ++i) {
     SquishMessage& m = (*messages)[i];
     m.umsgid = umsgid;
@@ -229,10 +346,16 @@ void MakeRandomArea(const RandomAreaOptions& options,
     const std::uint32_t span = options.body_max >= options.body_min
                                    ? options.body_max - options.body_min + 1
                                    : 1;
-    m.body = FillerText(options.body_min + random.Below(span), m.umsgid);
+    const std::uint32_t length = options.body_min + random.Below(span);
+    // Reply trees get echomail texts once every message is placed.
+    if (options.reply_trees) {
+      lengths.push_back(length);
+    } else {
+      m.body = FillerText(length, m.umsgid);
+    }
   }
   if (options.reply_trees) {
-    AddReplyTrees(random, pool, messages, options.reply_percent);
+    AddReplyTrees(random, pool, options, lengths, messages);
   }
   // Stale links point at other messages of the area, bogus ones anywhere.
   for (std::uint32_t i = 0; i < n; ++i) {

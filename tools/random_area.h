@@ -31,14 +31,23 @@ struct RandomAreaOptions {
   bool distinct_keys = false;
   // MSGID/REPLY trees: reply_percent of the messages answer an earlier one
   // (mostly a recent one, so replies to replies are common) by REPLY and
-  // take its subject with a prefix. Among them edited subjects, replies
+  // take its subject. Among them edited subjects, replies
   // whose original is not in the area, replies that arrived before their
   // original; some messages have no MSGID, some a duplicated one; serial
   // numbers in either case and blanks around values. Messages are written by
   // a few people; a reply is addressed to the author of its original (now
   // and then in another case or with blanks around the name), so replies
   // without a usable REPLY find their parent by addressee.
+  //
+  // The texts are echomail as people write it (tools/reply_text.h): most
+  // replies quote what they answer under a header naming its time and
+  // writer; 40 % of the replies carry a reply prefix, the others the subject
+  // as it stands; 5 % of the new topics quote a message of another thread.
+  // Each message's true_parent records what it answers.
   bool reply_trees = false;
+  // Reply trees: the share of replies written without a REPLY kludge (100:
+  // none carries one; the area then tests finding parents without it).
+  unsigned missing_reply_percent = 25;
 };
 
 // Frames in random order (shuffle) and free frames before gap_percent of

@@ -28,13 +28,15 @@ const char kUsage[] =
     "  -m FILE, --manifest=FILE   read the messages from FILE (\"-\": standard\n"
     "      input). One message per line, fields separated by one tab:\n"
     "        umsgid<TAB>subject<TAB>reply-to<TAB>first-reply[<TAB>body-bytes\n"
-    "          [<TAB>msgid<TAB>reply]]\n"
+    "          [<TAB>msgid<TAB>reply[<TAB>parent]]]\n"
     "      Numbers are decimal or 0x hexadecimal. In the subject \\xHH is the\n"
     "      byte HH and \\\\ a backslash; blanks count. Empty lines and lines\n"
     "      starting with # are skipped. Messages are numbered in line order.\n"
     "      msgid and reply are the MSGID and REPLY kludge values, escaped as\n"
     "      the subject: msgid empty gives \"2:5020/9999 <umsgid in hex>\" (the\n"
     "      default of every message), - none; reply empty gives none.\n"
+    "      parent (read and written back, not used) is the message it was\n"
+    "      written as a reply to: its number, 0 a new topic, - not in the area.\n"
     "Random messages (when no manifest is given):\n"
     "  -n N, --count=N        messages (default 100)\n"
     "  -s N, --seed=N         random seed (default 1); same seed, same area\n"
@@ -50,7 +52,17 @@ const char kUsage[] =
     "                         replies), with edited subjects, missing\n"
     "                         originals, replies before their original,\n"
     "                         duplicate and missing MSGIDs; a few writers,\n"
-    "                         each reply addressed to its original's author\n"
+    "                         each reply addressed to its original's author.\n"
+    "                         Texts as echomail: most replies quote their\n"
+    "                         original under a header with its time and\n"
+    "                         writer, behind its writer's initials (some in\n"
+    "                         code page 866 letters, some \">\" alone, some a\n"
+    "                         level deeper); 40% of replies carry Re:; some\n"
+    "                         new topics quote another thread; tear line,\n"
+    "                         origin, SEEN-BY, PATH. --write-manifest records\n"
+    "                         each message's true parent\n"
+    "  -R PCT, --no-reply=PCT  with --trees: replies written without a REPLY\n"
+    "                         kludge (default 25)\n"
     "  -B MIN-MAX, --body=MIN-MAX  message text lengths (default 0-200)\n"
     "Layout (either source):\n"
     "  -x, --shuffle          frames in random order in the data file\n"
@@ -142,6 +154,7 @@ int main(int argc, char** argv) {
   bool jam_only = false;  // -N or -D given
   bool base_given = false;
   bool msg_only = false;  // -H given
+  bool trees_only = false;  // -R given
 
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -181,6 +194,11 @@ int main(int argc, char** argv) {
       options.distinct_keys = true;
     } else if (name == "-t" || name == "--trees") {
       options.reply_trees = true;
+    } else if (name == "-R" || name == "--no-reply") {
+      if (!take(&v) || !ParsePercent(v, &options.missing_reply_percent)) {
+        return Usage("bad no-reply share");
+      }
+      trees_only = true;
     } else if (name == "-m" || name == "--manifest") {
       if (!take(&manifest_path)) return Usage("-m needs a file");
     } else if (name == "-w" || name == "--write-manifest") {
@@ -251,6 +269,7 @@ int main(int argc, char** argv) {
     return Usage("-N needs -F jam or -F msg");
   }
   if (msg_only && !msg_format) return Usage("-H needs -F msg");
+  if (trees_only && !options.reply_trees) return Usage("-R needs --trees");
 
   std::vector<SquishMessage> messages;
   AreaLayout layout;

@@ -52,7 +52,7 @@ std::string ControlInformation(const SquishMessage& m) {
     }
   }
   if (!m.reply.empty()) control += "\x01REPLY: " + m.reply;
-  return control;
+  return control + m.extra_control;
 }
 
 namespace {
@@ -71,7 +71,7 @@ void PutName(std::uint8_t* place, const std::string& name) {
 // A fixed day, 16 Dec 2026, with the time of day taken from the umsgid so
 // that dates differ between messages.
 void PutDates(std::uint8_t* header, std::uint32_t umsgid) {
-  const unsigned minutes = umsgid % (24 * 60);
+  const unsigned minutes = WrittenMinutes(umsgid);
   const unsigned hour = minutes / 60, minute = minutes % 60, second = 8;
   const auto dos_date =
       static_cast<std::uint16_t>(((2026 - 1980) << 9) | (12 << 5) | 16);

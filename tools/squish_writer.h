@@ -20,6 +20,11 @@ enum class JamDeleted : std::uint8_t {
   kIndex,      // header with the deleted attribute, index record all ones
 };
 
+// SquishMessage::true_parent when the message was made as a new topic, or as
+// a reply to a message that is not in the area; 0 when nobody recorded it.
+constexpr std::uint32_t kNewTopic = 0xFFFFFFFFu;
+constexpr std::uint32_t kParentElsewhere = 0xFFFFFFFEu;
+
 // One message as written. Message numbers are the positions in the message
 // list (the index holds the messages in that order); in JAM areas the
 // position counts from the file header's base number.
@@ -43,6 +48,13 @@ struct SquishMessage {
   // When not empty, the control information as it stands, in place of the
   // MSGID and REPLY kludges (for odd and damaged kludges).
   std::string raw_control;
+  // More kludges after MSGID and REPLY, each introduced by 0x01 (PID, TZUTC
+  // as editors write them); not with raw_control.
+  std::string extra_control;
+  // The message this one was written as a reply to, whatever its REPLY
+  // says: its 1-based number in the list, kNewTopic, kParentElsewhere, or 0
+  // when not known (the generator of reply trees and manifests record it).
+  std::uint32_t true_parent = 0;
   // Replies[1..8] as found before linking (Replies[0] is first_reply).
   std::array<std::uint32_t, 8> other_replies{};
   std::uint32_t slack = 0;        // unused bytes at the end of the frame
@@ -55,6 +67,12 @@ struct SquishMessage {
 // kludge, each introduced by a 0x01 byte ("\x01MSGID: ...\x01REPLY: ...").
 // The JAM writer makes its kludge subfields from the same text.
 std::string ControlInformation(const SquishMessage& message);
+
+// The time of day, in minutes after midnight, of the dates every writer gives
+// a message: 16 Dec 2026 at this hour and minute, 8 seconds past.
+inline std::uint32_t WrittenMinutes(std::uint32_t umsgid) {
+  return umsgid % (24 * 60);
+}
 
 // The MSGID value written for a message whose msgid is "".
 std::string DefaultMsgid(std::uint32_t umsgid);

@@ -131,7 +131,7 @@ TEST(ManifestTest, ReadsLinesAndNamesTheBadOne) {
     const char* error;
   } bad[] = {
       {"1\ta\t0\t0\nx\tb\t0\t0\n", "line 2: bad umsgid"},
-      {"1\ta\t0\n", "line 1: expected 4, 5 or 7 tab-separated fields"},
+      {"1\ta\t0\n", "line 1: expected 4, 5, 7 or 8 tab-separated fields"},
       {"1\ta\\x\t0\t0\n", "line 1: bad escape in subject"},
       {"1\ta\t-1\t0\n", "line 1: bad reply-to"},
       {"1\ta\t0\t4294967296\n", "line 1: bad first-reply"},
@@ -232,7 +232,7 @@ TEST_F(SquishProgramsTest, BadInputIsRefused) {
   r = Run("sqgen", {"-m", "m.txt", "AREA"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.output,
-            "sqgen: m.txt: line 2: expected 4, 5 or 7 tab-separated fields\n");
+            "sqgen: m.txt: line 2: expected 4, 5, 7 or 8 tab-separated fields\n");
   r = Run("sqdump", {"NOAREA"});
   EXPECT_EQ(r.exit_code, 1);
   // A folder cannot be made where a file stands: the system says why.
