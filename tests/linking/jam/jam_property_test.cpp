@@ -122,6 +122,10 @@ TEST_F(JamPropertyTest, SameMessagesGetTheSameThreadsInBothFormats) {
     const std::string jam_index = dir_.Join("area.jdx");
     WriteFileBytes(squish_index, squish.index);
     WriteFileBytes(jam_index, jam.index);
+    // Replies without a usable REPLY are read for their quotes in the text
+    // file beside the header file.
+    const std::string jam_header_path = dir_.Join("area.jhr");
+    WriteFileBytes(dir_.Join("area.jdt"), jam.text);
 
     std::uint32_t changed = 0, total = 0, jam_changed = 0, jam_total = 0;
     {
@@ -134,7 +138,8 @@ TEST_F(JamPropertyTest, SameMessagesGetTheSameThreadsInBothFormats) {
       FileHandle index;
       ASSERT_TRUE(LinkJamArea("AREA",
                               reinterpret_cast<std::uint8_t*>(&jam.header[0]),
-                              jam.header.size(), "area.jhr", jam_index.c_str(),
+                              jam.header.size(), jam_header_path.c_str(),
+                              jam_index.c_str(),
                               &index, &jam_changed, &jam_total))
           << OsFixture::console();
     }

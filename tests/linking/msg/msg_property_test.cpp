@@ -127,6 +127,10 @@ TEST_F(MsgPropertyTest, SameMessagesGetTheSameThreadsInAllThreeFormats) {
     const std::string jam_index = dir_.Join("area.jdx");
     WriteFileBytes(squish_index, squish.index);
     WriteFileBytes(jam_index, jam.index);
+    // Replies without a usable REPLY are read for their quotes in the text
+    // file beside the header file.
+    const std::string jam_header_path = dir_.Join("area.jhr");
+    WriteFileBytes(dir_.Join("area.jdt"), jam.text);
 
     std::uint32_t changed = 0, total = 0;
     {
@@ -139,7 +143,8 @@ TEST_F(MsgPropertyTest, SameMessagesGetTheSameThreadsInAllThreeFormats) {
       FileHandle index;
       ASSERT_TRUE(LinkJamArea("AREA",
                               reinterpret_cast<std::uint8_t*>(&jam.header[0]),
-                              jam.header.size(), "area.jhr", jam_index.c_str(),
+                              jam.header.size(), jam_header_path.c_str(),
+                              jam_index.c_str(),
                               &index, &changed, &total));
     }
     ASSERT_TRUE(LinkMsgArea("AREA", folder.c_str(), &changed, &total))
