@@ -135,6 +135,7 @@ TEST(ManifestTest, ReadsLinesAndNamesTheBadOne) {
       {"1\ta\\x\t0\t0\n", "line 1: bad escape in subject"},
       {"1\ta\t-1\t0\n", "line 1: bad reply-to"},
       {"1\ta\t0\t4294967296\n", "line 1: bad first-reply"},
+      {"1\ta\t0\t0\t5\t\t\tx\n", "line 1: bad parent"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.text);
