@@ -12,10 +12,27 @@ bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 // Letters and digits make words: ASCII ones and the letters of code page
 // 866 (0x80..0xAF, 0xE0..0xF1); box drawing and the rest separate words.
-bool IsWordByte(std::uint8_t c) {
+bool IsLetterOrDigit(std::uint8_t c) {
   if (IsDigit(c)) return true;
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
   return (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xF1);
+}
+
+// Each byte folded (FoldLetter), or 0 for a byte that separates words: the
+// words of a text are hashed through this table.
+struct WordTable {
+  std::uint8_t folded[256];
+  WordTable() {
+    for (unsigned c = 0; c < 256; ++c) {
+      const auto b = static_cast<std::uint8_t>(c);
+      folded[c] = IsLetterOrDigit(b) ? FoldLetter(b) : 0;
+    }
+  }
+};
+
+const WordTable& Words() {
+  static const WordTable table;
+  return table;
 }
 
 // The lines of a text that count, up to its tear line: each is handed to
@@ -57,21 +74,22 @@ std::uint32_t Mix(std::uint32_t h) {
 
 // The shingles of the words in [text, text + length), with the last two
 // words before them in window[0..1] (count: words seen so far, up to 3).
-struct Words {
+struct WordWindow {
   std::uint32_t window[2];
   unsigned count;
 };
 
 template <typename Shingle>
-void ShinglesOf(const std::uint8_t* text, std::size_t length, Words* words,
+void ShinglesOf(const std::uint8_t* text, std::size_t length, WordWindow* words,
                 Shingle shingle) {
+  const std::uint8_t* folded = Words().folded;
   std::size_t at = 0;
   while (at < length) {
-    while (at < length && !IsWordByte(text[at])) ++at;
+    while (at < length && folded[text[at]] == 0) ++at;
     if (at == length) break;
     std::uint32_t hash = 2166136261u;
-    while (at < length && IsWordByte(text[at])) {
-      hash = (hash ^ FoldLetter(text[at])) * 16777619u;
+    while (at < length && folded[text[at]] != 0) {
+      hash = (hash ^ folded[text[at]]) * 16777619u;
       ++at;
     }
     if (words->count >= 2) {
@@ -223,7 +241,7 @@ void ReadReplyQuotes(const std::uint8_t* text, std::size_t length,
   const std::uint8_t* header[kMaxHeaderLines];
   std::size_t header_length[kMaxHeaderLines];
   std::size_t header_lines = 0;
-  Words words = {{0, 0}, 0};
+  WordWindow words = {{0, 0}, 0};
   ForEachLine(text, length, [&](const std::uint8_t* line, std::size_t n) {
     const QuoteLine q = ParseQuoteLine(line, n);
     if (q.level == 0) {
@@ -271,6 +289,11 @@ void ReadReplyQuotes(const std::uint8_t* text, std::size_t length,
   std::sort(shingles, shingles + out->shingle_count);
   out->shingle_count = static_cast<std::uint32_t>(
       std::unique(shingles, shingles + out->shingle_count) - shingles);
+  std::fill(out->filter, out->filter + kShingleFilterWords, 0);
+  for (std::uint32_t k = 0; k < out->shingle_count; ++k) {
+    const std::uint32_t bit = shingles[k] & (kShingleFilterWords * 64 - 1);
+    out->filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
 }
 
 bool HeaderNamesTime(const ReplyQuotes& quotes, std::uint16_t time) {
@@ -306,10 +329,15 @@ bool SharesOwnText(ReplyQuotes* quotes, const std::uint8_t* text,
   if (total == 0) return false;
   std::fill(quotes->matched, quotes->matched + (total + 63) / 64, 0);
   std::uint32_t found = 0;
-  Words words = {{0, 0}, 0};
+  WordWindow words = {{0, 0}, 0};
   ForEachLine(text, length, [&](const std::uint8_t* line, std::size_t n) {
+    if (std::uint64_t{found} * 10 >= total) return;
     if (ParseQuoteLine(line, n).level != 0) return;
     ShinglesOf(line, n, &words, [&](std::uint32_t s) {
+      const std::uint32_t low = s & (kShingleFilterWords * 64 - 1);
+      if ((quotes->filter[low / 64] & (std::uint64_t{1} << (low % 64))) == 0) {
+        return;
+      }
       const std::uint32_t* begin = quotes->shingles;
       const std::uint32_t* end = begin + total;
       const std::uint32_t* at = std::lower_bound(begin, end, s);

@@ -41,6 +41,7 @@ constexpr std::size_t kMaxHeaderTimes = 16;
 constexpr std::size_t kMaxQuotePrefixes = 16;
 constexpr std::size_t kMaxQuoteShingles = 4096;
 constexpr std::size_t kMaxInitials = 6;
+constexpr std::size_t kShingleFilterWords = 1024;
 
 // A date-written time, in minutes from midnight (0..1439); kNoTime: none.
 constexpr std::uint16_t kNoTime = 0xFFFF;
@@ -93,6 +94,9 @@ struct ReplyQuotes {
   std::uint32_t shingle_count;
   std::uint32_t shingles[kMaxQuoteShingles];  // level 1, sorted, distinct
   std::uint64_t matched[kMaxQuoteShingles / 64];  // work of SharesOwnText
+  // One bit per low bits of a shingle: most shingles of a candidate's text
+  // are passed over without a search.
+  std::uint64_t filter[kShingleFilterWords];
 };
 
 // Reads up to kMaxTextBytes of a reply's text.

@@ -363,26 +363,37 @@ std::uint32_t QuotedParent(const QuoteStep& s, std::uint32_t* subject_jump,
   ReadReplyQuotes(own.text, own.text_length, s.quotes);
   if (!s.quotes->has_quote) return kNoMessage;
 
+  // The candidates, nearest first, with what needs no text: H, D, A. When
+  // one has H, only those with H can win, and only their texts are read.
+  std::uint32_t candidates[kMaxSubjectCandidates];
+  unsigned evidence[kMaxSubjectCandidates];
+  std::uint32_t count = 0;
+  unsigned by_time = 0;
+  std::uint32_t x = WalkBack(subject_jump, tree_set, in.subject_prev[i], i);
+  while (x != kNoMessage && count < kMaxSubjectCandidates) {
+    unsigned e =
+        HeaderNamesTime(*s.quotes, src.written(src.context, x)) ? kByTime : 0;
+    if (in.from_name[x] == in.to_name[i]) {
+      e |= kByAddressee;
+      if (in.to_name[x] == in.from_name[i]) e |= kByDialog;
+    }
+    by_time |= e & kByTime;
+    candidates[count] = x;
+    evidence[count++] = e;
+    x = WalkBack(subject_jump, tree_set, in.subject_prev[x], i);
+  }
   std::uint32_t best = kNoMessage;
   unsigned best_evidence = 0;
-  std::uint32_t x = WalkBack(subject_jump, tree_set, in.subject_prev[i], i);
-  for (std::uint32_t seen = 0; x != kNoMessage && seen < kMaxSubjectCandidates;
-       ++seen) {
-    unsigned evidence =
-        HeaderNamesTime(*s.quotes, src.written(src.context, x)) ? kByTime : 0;
-    // Without H a candidate cannot beat one with it: its text is not read.
-    if (evidence >= (best_evidence & kByTime)) {
-      evidence |= TextEvidence(s, x);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if ((evidence[k] & kByTime) != by_time) continue;
+    // Nothing read can lift a candidate above one with T, I, D and A.
+    const unsigned most = evidence[k] | kByText | kByInitials;
+    if (most <= best_evidence) continue;
+    const unsigned e = evidence[k] | TextEvidence(s, candidates[k]);
+    if (e > best_evidence) {
+      best = candidates[k];
+      best_evidence = e;
     }
-    if (in.from_name[x] == in.to_name[i]) {
-      evidence |= kByAddressee;
-      if (in.to_name[x] == in.from_name[i]) evidence |= kByDialog;
-    }
-    if (evidence > best_evidence) {
-      best = x;
-      best_evidence = evidence;
-    }
-    x = WalkBack(subject_jump, tree_set, in.subject_prev[x], i);
   }
   if ((best_evidence & kFromQuotes) != 0) return best;
 
