@@ -40,18 +40,17 @@ const WordTable& Words() {
 template <typename Line>
 void ForEachLine(const std::uint8_t* text, std::size_t length, Line line) {
   length = std::min(length, kMaxTextBytes);
-  if (length == 0) return;
-  const void* nul = std::memchr(text, 0, length);
-  if (nul != nullptr) {
-    length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) -
-                                      text);
-  }
   std::size_t at = 0;
   while (at < length) {
     std::size_t end = at;
-    while (end < length && text[end] != '\r' && text[end] != '\n') ++end;
+    while (end < length && text[end] != '\r' && text[end] != '\n' &&
+           text[end] != 0) {
+      ++end;
+    }
     const std::uint8_t* l = text + at;
     const std::size_t n = end - at;
+    // The text ends at a NUL.
+    if (end < length && text[end] == 0) length = end;
     at = end + 1;
     if (n >= 3 && l[0] == '-' && l[1] == '-' && l[2] == '-' &&
         (n == 3 || IsBlank(l[3]))) {

@@ -384,6 +384,16 @@ std::uint32_t QuotedParent(const QuoteStep& s, std::uint32_t* subject_jump,
   }
   std::uint32_t best = kNoMessage;
   unsigned best_evidence = 0;
+  std::uint32_t timed = 0;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if ((evidence[k] & kByTime) != 0) {
+      ++timed;
+      best = candidates[k];
+    }
+  }
+  // One candidate named by the time: nothing read can change the choice.
+  if (timed == 1) return best;
+  best = kNoMessage;
   for (std::uint32_t k = 0; k < count; ++k) {
     if ((evidence[k] & kByTime) != by_time) continue;
     // Nothing read can lift a candidate above one with T, I, D and A.
