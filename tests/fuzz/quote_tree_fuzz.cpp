@@ -14,6 +14,7 @@
 // a reply prefix, bit 1 a REPLY naming nothing, bits 2-7 a REPLY naming the
 // message that many before it (0: none); the rest is the text.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ namespace {
 
 using skeindo::fuzz::Check;
 
-const char* const kNames[] = {
+const std::string kNames[] = {
     "Ivan Petrov", "Anna Lee", "Ali Lo",
     "\x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2",  // in code page 866
     "Sysop", "a b c d e f g", "", "  ivan PETROV "};
@@ -50,20 +51,20 @@ const std::uint8_t* Bytes(const std::string& s) {
   return reinterpret_cast<const std::uint8_t*>(s.data());
 }
 
-std::string Name(unsigned k) { return kNames[k]; }
+const std::string& Name(unsigned k) { return kNames[k]; }
 
 std::uint16_t Written(void* c, std::uint32_t p) {
   return (*static_cast<Source*>(c)->messages)[p].written;
 }
 std::uint8_t Initials(void* c, std::uint32_t p) {
-  const std::string name = Name((*static_cast<Source*>(c)->messages)[p].from);
+  const std::string& name = Name((*static_cast<Source*>(c)->messages)[p].from);
   return skeindo::InitialsCode(Bytes(name), name.size());
 }
 bool Read(void* c, std::uint32_t p, skeindo::MessageText* out) {
   auto* s = static_cast<Source*>(c);
   const Message& m = (*s->messages)[p];
   ++s->reads[p];
-  out->name = Bytes(kNames[m.from]);
+  out->name = Bytes(Name(m.from));
   out->name_length = Name(m.from).size();
   out->text = Bytes(m.text);
   out->text_length = m.text.size();
@@ -116,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
     }
     msgid_hash[i] = skeindo::KludgeValueHash(Bytes(msgid[i]), msgid[i].size());
     reply_hash[i] = skeindo::KludgeValueHash(Bytes(reply[i]), reply[i].size());
-    const std::string f = Name(m.from), t = Name(m.to);
+    const std::string& f = Name(m.from);
+    const std::string& t = Name(m.to);
     from[i] = skeindo::PersonNameHash(Bytes(f), f.size());
     to[i] = skeindo::PersonNameHash(Bytes(t), t.size());
     flags[i] = m.prefix ? skeindo::kSubjectReplyPrefix : 0;
@@ -153,6 +155,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
   const std::vector<long> expected = skeindo::ReferenceTreeParents(rule);
   std::uint64_t reads = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
+    if (static_cast<long>(parent[i]) != expected[i] &&
+        !(parent[i] == skeindo::kNoMessage && expected[i] < 0)) {
+      std::fprintf(stderr, "message %u: parent %ld, the plain rule %ld\n", i,
+                   parent[i] == skeindo::kNoMessage ? -1L
+                                                    : static_cast<long>(parent[i]),
+                   expected[i]);
+    }
     Check(parent[i] == (expected[i] < 0 ? skeindo::kNoMessage
                                         : static_cast<std::uint32_t>(
                                               expected[i])),
