@@ -46,7 +46,12 @@
 //       subject_flags: kSubjectReplyPrefix (reply_tree.h) when
 //         SubjectHasReplyPrefix (subject_key.h) holds for the 72 subject
 //         bytes the key was made from;
-//     and up to seven bytes of its own (Squish keeps which reply slots lie
+//       written: the time of day the message was written, in minutes from
+//         midnight (kNoTime when the header holds none; quote_text.h), from
+//         the header (Squish: the DOS time word of DateWritten; JAM:
+//         DateWritten, a Unix time; *.MSG: the date text);
+//       initials: InitialsCode (quote_text.h) of the author's name;
+//     and up to four bytes of its own (Squish keeps which reply slots lie
 //     in the file, JAM the old ReplyNext link).
 //  4. The core. Subject chains: SortByKeyHash, then ChainRecords stores in
 //     each record NewReplyTo (the previous message of its chain, 0 for the
@@ -55,7 +60,14 @@
 //     BuildTreeGuarded give, by position in number order, parent,
 //     first_child and next_sibling (kNoMessage for none; NumberAt turns a
 //     position into the link value; TreeLayout::position maps a record to
-//     its position).
+//     its position). The room hands BuildTreeGuarded a ReadMessageText
+//     (tree_layout.h): the author's name and the text (after the header
+//     and kludges) of the message of a record. The builder calls it only
+//     for the messages its REPLY rule leaves without a parent and for the
+//     candidates they weigh, a bounded number per message (reply_tree.h);
+//     the room reads the text where it lies (Squish: the mapped frame; JAM:
+//     the text file, mapped read-only; *.MSG: the file read again), and
+//     the core reads the quotes (quote_text.h).
 //  5. Write-back. Front to back through its file, the room writes only the
 //     link fields whose new value differs from the value it read, nothing
 //     else in any file, and nothing at all in a dry run (g_settings.DryRun);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "linking/quote_text.h"
 #include "linking/radix_sort.h"
 
 namespace skeindo {
@@ -41,6 +42,7 @@ constexpr std::uint8_t kReplyNamesNothing = 1;  // REPLY matched no MSGID
 constexpr std::uint8_t kTakesFallback = 2;      // asks for a parent by subject
 constexpr std::uint8_t kChainAsks = 4;  // on a chain's first message: one of
                                         // the chain takes the fallback
+constexpr std::uint8_t kReadsQuotes = 8;  // no parent by REPLY: step 3
 
 std::uint32_t PositionOf(std::uint64_t entry) {
   return static_cast<std::uint32_t>(entry);
@@ -320,47 +322,168 @@ std::uint32_t WalkBack(std::uint32_t* jump, std::uint32_t* tree_set,
   return x;
 }
 
-// Step 3. tree_set: the messages of one tree form a set whose representative
-// is the tree's root (set[x] starts as x's parent, so following it leads to
-// the root); message i, still a root, skips exactly the messages of its set.
+// Evidence of a candidate, one bit each, H the strongest.
+constexpr unsigned kByAddressee = 1;  // A
+constexpr unsigned kByDialog = 2;     // D
+constexpr unsigned kByInitials = 4;   // I
+constexpr unsigned kByText = 8;       // T
+constexpr unsigned kByTime = 16;      // H
+constexpr unsigned kFromQuotes = kByInitials | kByText | kByTime;
+
+struct QuoteStep {
+  const ReplyTreeInput& in;
+  const QuoteSource& source;
+  ReplyQuotes* quotes;  // of the message whose turn it is
+};
+
+// T and I of candidate x; both need x's text, which is read only when one
+// of them can hold.
+unsigned TextEvidence(const QuoteStep& s, std::uint32_t x) {
+  const QuoteSource& src = s.source;
+  const bool may_name = PrefixesMayName(*s.quotes, src.initials(src.context, x));
+  if (!may_name && s.quotes->shingle_count == 0) return 0;
+  MessageText t;
+  if (!src.read(src.context, x, &t)) return 0;
+  unsigned evidence = 0;
+  if (may_name &&
+      PrefixesNameWriter(*s.quotes, InitialsOfName(t.name, t.name_length))) {
+    evidence |= kByInitials;
+  }
+  if (SharesOwnText(s.quotes, t.text, t.text_length)) evidence |= kByText;
+  return evidence;
+}
+
+// Step 3 for message i, still a root: its parent, or kNoMessage.
+std::uint32_t QuotedParent(const QuoteStep& s, std::uint32_t* subject_jump,
+                           std::uint32_t* tree_set, std::uint32_t i) {
+  const ReplyTreeInput& in = s.in;
+  const QuoteSource& src = s.source;
+  MessageText own;
+  if (!src.read(src.context, i, &own)) return kNoMessage;
+  ReadReplyQuotes(own.text, own.text_length, s.quotes);
+  if (!s.quotes->has_quote) return kNoMessage;
+
+  // The candidates, nearest first, with what needs no text: H, D, A. When
+  // one has H, only those with H can win, and only their texts are read.
+  std::uint32_t candidates[kMaxSubjectCandidates];
+  unsigned evidence[kMaxSubjectCandidates];
+  std::uint32_t count = 0;
+  unsigned by_time = 0;
+  std::uint32_t x = WalkBack(subject_jump, tree_set, in.subject_prev[i], i);
+  while (x != kNoMessage && count < kMaxSubjectCandidates) {
+    unsigned e =
+        HeaderNamesTime(*s.quotes, src.written(src.context, x)) ? kByTime : 0;
+    if (in.from_name[x] == in.to_name[i]) {
+      e |= kByAddressee;
+      if (in.to_name[x] == in.from_name[i]) e |= kByDialog;
+    }
+    by_time |= e & kByTime;
+    candidates[count] = x;
+    evidence[count++] = e;
+    x = WalkBack(subject_jump, tree_set, in.subject_prev[x], i);
+  }
+  std::uint32_t best = kNoMessage;
+  unsigned best_evidence = 0;
+  std::uint32_t timed = 0;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if ((evidence[k] & kByTime) != 0) {
+      ++timed;
+      best = candidates[k];
+    }
+  }
+  // One candidate named by the time: nothing read can change the choice.
+  if (timed == 1) return best;
+  best = kNoMessage;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if ((evidence[k] & kByTime) != by_time) continue;
+    // Nothing read can lift a candidate above one with T, I, D and A.
+    const unsigned most = evidence[k] | kByText | kByInitials;
+    if (most <= best_evidence) continue;
+    const unsigned e = evidence[k] | TextEvidence(s, candidates[k]);
+    if (e > best_evidence) {
+      best = candidates[k];
+      best_evidence = e;
+    }
+  }
+  if ((best_evidence & kFromQuotes) != 0) return best;
+
+  if (s.quotes->prefix_count == 0) return kNoMessage;
+  const std::uint32_t stop = i > kQuoteWindow ? i - kQuoteWindow : 0;
+  for (std::uint32_t y = i; y-- > stop;) {
+    if (Find(tree_set, y) == i) continue;
+    if (!PrefixesMayName(*s.quotes, src.initials(src.context, y))) continue;
+    MessageText t;
+    if (!src.read(src.context, y, &t)) continue;
+    if (PrefixesNameWriter(*s.quotes, InitialsOfName(t.name, t.name_length)) &&
+        SharesOwnText(s.quotes, t.text, t.text_length)) {
+      return y;
+    }
+  }
+  return kNoMessage;
+}
+
+// Steps 3 and 4. tree_set: the messages of one tree form a set whose
+// representative is the tree's root (set[x] starts as x's parent, so
+// following it leads to the root); message i, still a root, skips exactly
+// the messages of its set.
 void FallBackToSubjects(const ReplyTreeInput& in, const Work& w,
                         ReplyTree* out) {
   std::uint32_t* parent = out->parent;
   std::uint32_t asking = 0;
+  std::uint32_t reading = 0;
   for (std::uint32_t i = 0; i < in.n; ++i) {
-    const bool asks = (in.subject_flags[i] & kSubjectReplyPrefix) != 0 ||
-                      (w.flags[i] & kReplyNamesNothing) != 0;
-    if (parent[i] == kNoMessage && asks && in.subject_prev[i] != kNoMessage) {
+    if (parent[i] != kNoMessage) continue;
+    const bool names_nothing = (w.flags[i] & kReplyNamesNothing) != 0;
+    const bool asks =
+        (in.subject_flags[i] & kSubjectReplyPrefix) != 0 || names_nothing;
+    if (asks && in.subject_prev[i] != kNoMessage) {
       w.flags[i] |= kTakesFallback;
       ++asking;
     }
+    // A REPLY that names a message of the area keeps its say, even when a
+    // circle cost it its parent.
+    if (in.quotes != nullptr && (in.reply[i] == 0 || names_nothing)) {
+      w.flags[i] |= kReadsQuotes;
+      ++reading;
+    }
   }
-  if (asking == 0) return;
+  if (asking == 0 && reading == 0) return;
 
   // The chain of each message, named by its first message; held where the
   // subject jumps go once the groups are made. The starts of the walks
   // are held in the children's arrays, which are filled last.
   Fallback f = {in, w, w.subject_jump, out->first_child, out->next_sibling};
-  for (std::uint32_t x = 0; x < in.n; ++x) {
-    const std::uint32_t prev = in.subject_prev[x];
-    f.chain[x] = prev == kNoMessage ? x : f.chain[prev];
-    if ((w.flags[x] & kTakesFallback) != 0) w.flags[f.chain[x]] |= kChainAsks;
+  if (asking != 0) {
+    for (std::uint32_t x = 0; x < in.n; ++x) {
+      const std::uint32_t prev = in.subject_prev[x];
+      f.chain[x] = prev == kNoMessage ? x : f.chain[prev];
+      if ((w.flags[x] & kTakesFallback) != 0) {
+        w.flags[f.chain[x]] |= kChainAsks;
+      }
+    }
+    AuthorGroups(f);
+    PairGroups(f);
   }
-  AuthorGroups(f);
-  PairGroups(f);
 
   for (std::uint32_t i = 0; i < in.n; ++i) {
     w.tree_set[i] = parent[i] == kNoMessage ? i : parent[i];
     w.subject_jump[i] = in.subject_prev[i];
   }
+  ReplyQuotes quotes;
   for (std::uint32_t i = 0; i < in.n; ++i) {
-    if ((w.flags[i] & kTakesFallback) == 0) continue;
-    std::uint32_t found = WalkBack(w.pair_jump, w.tree_set, f.pair_start[i], i);
-    if (found == kNoMessage) {
-      found = WalkBack(w.author_jump, w.tree_set, f.author_start[i], i);
+    std::uint32_t found = kNoMessage;
+    if ((w.flags[i] & kReadsQuotes) != 0) {
+      const QuoteStep step = {in, *in.quotes, &quotes};
+      found = QuotedParent(step, w.subject_jump, w.tree_set, i);
     }
-    if (found == kNoMessage) {
-      found = WalkBack(w.subject_jump, w.tree_set, in.subject_prev[i], i);
+    if (found == kNoMessage && (w.flags[i] & kTakesFallback) != 0) {
+      found = WalkBack(w.pair_jump, w.tree_set, f.pair_start[i], i);
+      if (found == kNoMessage) {
+        found = WalkBack(w.author_jump, w.tree_set, f.author_start[i], i);
+      }
+      if (found == kNoMessage) {
+        found = WalkBack(w.subject_jump, w.tree_set, in.subject_prev[i], i);
+      }
     }
     if (found != kNoMessage) {
       parent[i] = found;

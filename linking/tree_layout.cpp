@@ -16,7 +16,7 @@ void BuildTree(void* context) {
   const auto* a = static_cast<const TreeArrays*>(context);
   ReplyTreeInput in = {
       a->n,       a->msgid,         a->reply,  a->subject_prev, a->from_name,
-      a->to_name, a->subject_flags, SameValue, context};
+      a->to_name, a->subject_flags, SameValue, context, a->quotes};
   ReplyTree out = {a->parent, a->first_child, a->next_sibling};
   BuildReplyTree(in, &out, a->work);
 }

@@ -16,6 +16,7 @@
 #include "linking/link_buffer.h"
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
+#include "linking/quote_text.h"
 #include "linking/reply_tree.h"
 
 namespace skeindo {
@@ -28,7 +29,10 @@ constexpr std::size_t kTreeBytesPerMessage = 128;
 // msgid_hash and reply_hash (64 bits), msgid_check and reply_check (32 bits;
 // kludge_value.h), from_name and to_name (32 bits; PersonNameHash,
 // person_name.h), subject_flags (8 bits; kSubjectReplyPrefix when
-// SubjectHasReplyPrefix, subject_key.h), and seven bytes of its own.
+// SubjectHasReplyPrefix, subject_key.h), written (16 bits: the date-written
+// time in minutes from midnight, kNoTime when the header holds none;
+// quote_text.h), initials (8 bits: InitialsCode of the author's name), and
+// four bytes of its own.
 constexpr std::size_t kTreeKludgeRecordSize = 40;
 
 // The kludge record, MSGID and REPLY hashes, the builder's work memory, seven
@@ -157,6 +161,35 @@ struct TreeArrays {
   std::uint32_t* first_child;
   std::uint32_t* next_sibling;
   void* work;
+  const QuoteSource* quotes;  // null: no quote evidence
+};
+
+// How a room hands the builder the author's name and text of the message of
+// a record (reply_tree.h, MessageText); false when it cannot be read. Called
+// under the memory-fault guard.
+using ReadMessageText = bool (*)(void* room, std::uint32_t record,
+                                 MessageText* out);
+
+// The quote source of a layout: the date-written time and initials from the
+// kludge records, the texts from the room.
+template <typename Kludge>
+struct LayoutQuotes {
+  const TreeLayout<Kludge>* l;
+  ReadMessageText read;
+  void* room;
+
+  static std::uint16_t Written(void* context, std::uint32_t position) {
+    const auto* q = static_cast<const LayoutQuotes*>(context);
+    return q->l->kludges[RecordAt(*q->l, position)].written;
+  }
+  static std::uint8_t Initials(void* context, std::uint32_t position) {
+    const auto* q = static_cast<const LayoutQuotes*>(context);
+    return q->l->kludges[RecordAt(*q->l, position)].initials;
+  }
+  static bool Read(void* context, std::uint32_t position, MessageText* out) {
+    const auto* q = static_cast<const LayoutQuotes*>(context);
+    return q->read(q->room, RecordAt(*q->l, position), out);
+  }
 };
 
 // Runs the tree builder under the memory-fault guard (its work memory lies
@@ -165,7 +198,12 @@ struct TreeArrays {
 
 template <typename Kludge>
 [[nodiscard]] bool BuildTreeGuarded(const TreeLayout<Kludge>& l,
-                                    std::uint32_t n) {
+                                    std::uint32_t n, ReadMessageText read,
+                                    void* room) {
+  LayoutQuotes<Kludge> q = {&l, read, room};
+  const QuoteSource source = {&LayoutQuotes<Kludge>::Written,
+                              &LayoutQuotes<Kludge>::Initials,
+                              &LayoutQuotes<Kludge>::Read, &q};
   const TreeArrays arrays = {n,
                              l.msgid,
                              l.reply,
@@ -178,7 +216,8 @@ template <typename Kludge>
                              l.parent,
                              l.first_child,
                              l.next_sibling,
-                             l.work};
+                             l.work,
+                             &source};
   return BuildTreeGuarded(arrays);
 }
 

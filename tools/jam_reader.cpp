@@ -40,6 +40,7 @@ void DecodeHeader(const std::string& file, JamAreaMessage* m) {
   m->reply_crc = At32(file, at + kHdrReplyCrc);
   m->text_offset = At32(file, at + kHdrTxtOffset);
   m->text_length = At32(file, at + kHdrTxtLen);
+  m->date_written = At32(file, at + kHdrDateWritten);
   std::uint64_t pos = at + std::uint64_t{kHeaderSize};
   const std::uint64_t end = pos + length;
   bool has_from = false;
@@ -239,6 +240,10 @@ SquishArea JamAsSquishArea(const JamArea& area) {
     a.reply_to = m.reply_to;
     a.first_reply = m.reply_1st;
     a.header_umsgid = m.number;
+    a.written = static_cast<int>(m.date_written % 86400 / 60);
+    if (m.text_offset < area.text.size()) {
+      a.text = area.text.substr(m.text_offset, m.text_length);
+    }
     squish.messages.push_back(a);
   }
   squish.message_count = static_cast<std::int32_t>(squish.messages.size());

@@ -32,6 +32,7 @@ struct JamAreaMessage {
   std::uint32_t reply_crc = 0;
   std::uint32_t text_offset = 0;
   std::uint32_t text_length = 0;
+  std::uint32_t date_written = 0;   // a Unix time
   std::string subject;              // the whole subject subfield
   std::string from;
   std::string to;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tools/msg_format.h"
+#include "tools/quote_rule.h"
 
 namespace skeindo {
 
@@ -66,6 +67,7 @@ void DecodeMsgFile(const std::string& bytes, MsgAreaMessage* m) {
   m->subject = bytes.substr(kSubject, kSubjectSize);
   while (!m->subject.empty() && m->subject.back() == '\0') m->subject.pop_back();
   m->date = Field(bytes, kDate, kDateSize);
+  m->text = bytes.substr(kHeaderSize);
   m->reply_to = At16(bytes, kReplyTo);
   m->next_reply = At16(bytes, kNextReply);
   m->attribute = At16(bytes, kAttribute);
@@ -208,6 +210,13 @@ SquishArea MsgAsSquishArea(const MsgArea& area) {
     a.header_umsgid = m.number;
     a.msgid = KludgeAsCompared(m.has_msgid, m.msgid);
     a.reply = KludgeAsCompared(m.has_reply, m.reply);
+    a.text = m.text;
+    // The time is the first clock time of the date text.
+    for (std::size_t k = 0; k < m.date.size() && a.written < 0; ++k) {
+      if (k == 0 || m.date[k - 1] < '0' || m.date[k - 1] > '9') {
+        a.written = ReferenceClockTime(m.date.substr(k));
+      }
+    }
     squish.messages.push_back(a);
   }
   squish.message_count = static_cast<std::int32_t>(squish.messages.size());

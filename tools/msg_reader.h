@@ -25,6 +25,7 @@ struct MsgAreaMessage {
   std::string to;
   std::string subject;       // the 72-byte field, NUL padding dropped
   std::string date;          // the date text up to its NUL
+  std::string text;          // everything after the header
   std::uint16_t reply_to = 0;
   std::uint16_t next_reply = 0;
   std::uint16_t attribute = 0;

@@ -34,6 +34,11 @@ struct AreaMessage {
   // around them ("" when absent, see tools/tree_rule.h).
   std::string msgid;
   std::string reply;
+  // JAM and *.MSG areas seen through this view: the message text and the
+  // time it was written (minutes from midnight, -1: none). A Squish area's
+  // are read from its data file where needed (tools/tree_rule.h).
+  std::string text;
+  int written = -1;
 };
 
 struct SquishArea {

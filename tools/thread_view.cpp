@@ -112,6 +112,13 @@ SubjectLinks ComputeTreeLinks(const SquishArea& area, unsigned link_length,
     rule[k].reply = ReferenceKludgeValue(m.reply);
     rule[k].from = ReferencePersonName(m.from);
     rule[k].to = ReferencePersonName(m.to);
+    rule[k].author = m.from;
+    if (area.jam || area.one_reply_slot) {
+      rule[k].text = m.text;
+      rule[k].written = m.written;
+    } else {
+      ReferenceFrameText(area.data, m.frame_offset, &rule[k]);
+    }
     rule[k].reply_prefix =
         ReferenceReplyPrefix(std::string(subject, subject + kSubjectLength));
   }

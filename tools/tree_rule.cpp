@@ -7,6 +7,7 @@
 #include "tools/chain_rule.h"
 #include "tools/msg_format.h"
 #include "tools/msg_reader.h"
+#include "tools/quote_rule.h"
 #include "tools/squish_format.h"
 
 namespace skeindo {
@@ -23,6 +24,27 @@ std::uint32_t Get32(const std::string& bytes, std::size_t at) {
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
+
+void ReferenceFrameText(const std::string& data, std::uint32_t offset,
+                        TreeRuleMessage* m) {
+  const std::size_t time_at =
+      std::size_t{offset} + sq::kFrameHeaderSize + sq::kMsgDateWritten + 2;
+  if (time_at + 2 > data.size()) return;
+  const unsigned word = static_cast<unsigned char>(data[time_at]) |
+                        static_cast<unsigned char>(data[time_at + 1]) << 8;
+  const unsigned hours = word >> 11, minutes = (word >> 5) & 63;
+  m->written = hours < 24 && minutes < 60 ? static_cast<int>(hours * 60 + minutes)
+                                          : -1;
+  if (std::uint64_t{offset} + kControlAt > data.size()) return;
+  const std::uint64_t clen = Get32(data, offset + sq::kFrameClen);
+  const std::uint64_t room =
+      std::min(Get32(data, offset + sq::kFrameLength),
+               Get32(data, offset + sq::kFrameMsgLength));
+  if (room < sq::kMsgHeaderSize || clen >= room - sq::kMsgHeaderSize) return;
+  const std::uint64_t at = offset + kControlAt + clen;
+  if (at >= data.size()) return;
+  m->text = data.substr(at, room - sq::kMsgHeaderSize - clen);
+}
 
 void ReferenceFrameKludges(const std::string& data, std::uint32_t offset,
                            std::string* msgid, std::string* reply) {
@@ -188,13 +210,66 @@ std::vector<long> ReferenceTreeParents(
     }
     return false;
   };
-  // The subject fallback, in order, for the messages that ask for it: the
-  // earlier messages of the same key that do not descend from it, nearest
-  // first, scanned once for each preference.
+  auto initials_named = [&](const ReferenceQuotes& q, long x) {
+    for (const std::string& i : ReferenceInitials(messages[x].author)) {
+      if (std::find(q.prefixes.begin(), q.prefixes.end(), i) !=
+          q.prefixes.end()) {
+        return true;
+      }
+    }
+    return false;
+  };
+  auto text_shared = [&](const ReferenceQuotes& q, long x) {
+    if (q.shingles.empty()) return false;
+    const std::set<std::string> own = ReferenceOwnShingles(messages[x].text);
+    std::size_t found = 0;
+    for (const std::string& s : q.shingles) found += own.count(s);
+    return found * 10 >= q.shingles.size();
+  };
+  // What the quotes say, for a message with no parent by REPLY.
+  auto quoted_parent = [&](long i, const std::vector<long>& same_key) -> long {
+    const TreeRuleMessage& m = messages[i];
+    const ReferenceQuotes q = ReadReferenceQuotes(m.text);
+    if (!q.has_quote) return -1;
+    long best = -1;
+    int best_score = 0;
+    int seen = 0;
+    for (auto j = same_key.rbegin(); j != same_key.rend() && seen < 32; ++j) {
+      if (m.key.empty() || descends_from(*j, i)) continue;
+      ++seen;
+      const TreeRuleMessage& c = messages[*j];
+      const bool h = c.written >= 0 &&
+                     std::find(q.header_times.begin(), q.header_times.end(),
+                               c.written) != q.header_times.end();
+      const bool t = text_shared(q, *j);
+      const bool in = initials_named(q, *j);
+      const bool d = c.from == m.to && c.to == m.from;
+      const bool a = c.from == m.to;
+      const int score = h * 16 + t * 8 + in * 4 + d * 2 + a;
+      if (score > best_score) {
+        best = *j;
+        best_score = score;
+      }
+    }
+    if (best_score >= 4) return best;
+    if (q.prefixes.empty()) return -1;
+    for (long y = i - 1; y >= 0 && y >= i - 50; --y) {
+      if (!descends_from(y, i) && initials_named(q, y) && text_shared(q, y)) {
+        return y;
+      }
+    }
+    return -1;
+  };
+  // Then the quotes and the subject fallback, in order, for the messages
+  // that ask for them: the earlier messages of the same key that do not
+  // descend from it, nearest first, scanned once for each preference.
   std::map<std::string, std::vector<long>> earlier;
   for (long i = 0; i < n; ++i) {
     const TreeRuleMessage& m = messages[i];
     std::vector<long>& same_key = earlier[m.key];
+    if (parent[i] == -1 && (m.reply.empty() || names_nothing[i])) {
+      parent[i] = quoted_parent(i, same_key);
+    }
     const bool asks = m.reply_prefix || names_nothing[i];
     if (parent[i] == -1 && asks && !m.key.empty()) {
       for (int preference = 0; preference < 3 && parent[i] == -1;
@@ -260,6 +335,9 @@ bool ExpectedTreeData(const std::string& before, const std::string& index,
         order[i].offset + sq::kFrameHeaderSize + sq::kMsgFrom, sq::kNameSize));
     messages[i].to = ReferencePersonName(before.substr(
         order[i].offset + sq::kFrameHeaderSize + sq::kMsgTo, sq::kNameSize));
+    messages[i].author = before.substr(
+        order[i].offset + sq::kFrameHeaderSize + sq::kMsgFrom, sq::kNameSize);
+    ReferenceFrameText(before, order[i].offset, &messages[i]);
   }
   const std::vector<long> parent = ReferenceTreeParents(messages);
   std::vector<std::vector<std::uint32_t>> children(n);
@@ -304,6 +382,19 @@ void ExpectedTreeMsgFiles(const std::map<std::string, std::string>& before,
         ReferencePersonName(bytes.substr(dotmsg::kFrom, dotmsg::kNameSize));
     messages[i].to =
         ReferencePersonName(bytes.substr(dotmsg::kTo, dotmsg::kNameSize));
+    messages[i].author = bytes.substr(dotmsg::kFrom, dotmsg::kNameSize);
+    messages[i].text = bytes.substr(dotmsg::kHeaderSize);
+    // The time is the first clock time of the 20-byte date text.
+    const std::string date = bytes.substr(dotmsg::kDate, dotmsg::kDateSize);
+    const std::string date_text = date.substr(0, date.find('\0'));
+    for (std::size_t k = 0; k < date_text.size(); ++k) {
+      if (k > 0 && date_text[k - 1] >= '0' && date_text[k - 1] <= '9') continue;
+      const int t = ReferenceClockTime(date_text.substr(k));
+      if (t >= 0) {
+        messages[i].written = t;
+        break;
+      }
+    }
   }
   const std::vector<long> parent = ReferenceTreeParents(messages);
   std::vector<std::uint32_t> first_child(n, 0);

@@ -40,15 +40,33 @@ struct TreeRuleMessage {
   std::string from;   // ReferencePersonName form
   std::string to;
   bool reply_prefix = false;  // ReferenceReplyPrefix of the subject
+  std::string author;         // the From field as it stands
+  std::string text;           // the message text (tools/quote_rule.h)
+  int written = -1;           // minutes from midnight, -1: none
 };
+
+// The text of the frame at `offset` (after the control information, cut to
+// the frame and the file) and the time of its DateWritten, into m.
+void ReferenceFrameText(const std::string& data, std::uint32_t offset,
+                        TreeRuleMessage* m);
 
 // The parent of each message (index into messages, -1 for a root): by REPLY
 // (the first message with that MSGID), circles cut at their earliest
-// message; then, in order, a message still without a parent whose subject
-// carries a reply prefix or whose REPLY names no message, and whose key is
-// not empty, takes among the earlier messages of its key that do not descend
-// from it the nearest written by its addressee to its author, else the
-// nearest written by its addressee, else the nearest.
+// message. Then, in order, each message still without a parent whose REPLY
+// is missing or names no message, and whose text quotes (quote_rule.h):
+// among the first 32 earlier messages of its key (not empty) that do not
+// descend from it, nearest first, the one with the best evidence, weighed
+// H (its time is in the quote header), T (a tenth of the quote's level-1
+// shingles are in its own text), I (its author's initials are among the
+// level-1 prefixes), D (written by the addressee to the author), A (written
+// by the addressee), in that order, the nearest on ties; it is the parent
+// when H, T or I holds. Else, when the quote has level-1 initials, the
+// nearest of the 50 messages before it that does not descend from it and
+// for which T and I hold. Else, a message still without a parent whose
+// subject carries a reply prefix or whose REPLY names no message, and whose
+// key is not empty, takes among the earlier messages of its key that do not
+// descend from it the nearest written by its addressee to its author, else
+// the nearest written by its addressee, else the nearest.
 std::vector<long> ReferenceTreeParents(
     const std::vector<TreeRuleMessage>& messages);
 

@@ -123,7 +123,8 @@ bool LinkAsTrees(const DamageSink& sink, std::uint8_t* headers,
                  JamHeaderPass* pass, std::uint8_t* block,
                  std::uint32_t capacity, std::uint32_t* changed,
                  std::uint32_t* total) {
-  switch (LinkJamTree(headers, pass, block, capacity, changed)) {
+  switch (LinkJamTree(headers, sink.header_path, pass, block, capacity,
+                      changed)) {
     case JamTreeOutcome::kLinked:
       *total = pass->kept;
       return true;

@@ -1,5 +1,6 @@
 #include "linking/jam/jam_headers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "linking/file_range.h"
@@ -9,6 +10,7 @@
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
 #include "linking/person_name.h"
+#include "linking/quote_text.h"
 #include "linking/reply_tree.h"
 #include "linking/subject_key.h"
 
@@ -176,6 +178,10 @@ void ReadJamHeaders(void* pass) {
       HashValue(found.msgid, &k.msgid_hash, &k.msgid_check);
       HashValue(found.reply, &k.reply_hash, &k.reply_check);
       k.from_name = NameHash(found.sender);
+      k.initials = found.sender.data == nullptr
+                       ? InitialsCode(nullptr, 0)
+                       : InitialsCode(found.sender.data, found.sender.length);
+      k.written = JamMinutesWritten(header);
       k.to_name = NameHash(found.receiver);
       k.subject_flags =
           SubjectHasReplyPrefix(subject) ? kSubjectReplyPrefix : 0;
@@ -189,6 +195,23 @@ void ReadJamHeaders(void* pass) {
   }
   c->kept = kept;
   c->outcome = JamOutcome::kDone;
+}
+
+void FindJamText(const std::uint8_t* header, std::size_t text_size,
+                 const std::uint8_t** name, std::size_t* name_length,
+                 std::size_t* text_offset, std::size_t* text_length) {
+  Subfields found;
+  const std::uint8_t* subfields = header + kJamMessageHeaderSize;
+  WalkSubfields(subfields, subfields + JamSubfieldLength(header), true,
+                &found);
+  *name = found.sender.data;
+  *name_length = found.sender.data == nullptr ? 0 : found.sender.length;
+  *text_offset = 0;
+  *text_length = 0;
+  const std::uint32_t offset = JamTextOffset(header);
+  if (offset >= text_size) return;
+  *text_offset = offset;
+  *text_length = std::min<std::size_t>(JamTextLength(header), text_size - offset);
 }
 
 }  // namespace skeindo

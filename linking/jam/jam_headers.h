@@ -31,8 +31,9 @@ enum class JamOutcome {
 // hashes of its MSGID and REPLY values (kludge_value.h; 0 when there is no
 // such value, or it is longer than kMaxKludgeValue), the hashes of its
 // sender and receiver names (person_name.h; a missing subfield is an empty
-// name), whether its subject carries a reply prefix (tree_layout.h), and its
-// old ReplyNext link.
+// name), whether its subject carries a reply prefix (tree_layout.h), its
+// old ReplyNext link, the time it was written and the initials of its sender
+// (quote_text.h).
 struct JamKludgeRecord {
   std::uint64_t msgid_hash;
   std::uint64_t reply_hash;
@@ -42,6 +43,8 @@ struct JamKludgeRecord {
   std::uint32_t to_name;
   std::uint32_t old_reply_next;
   std::uint8_t subject_flags;
+  std::uint8_t initials;
+  std::uint16_t written;
 };
 
 struct JamHeaderPass {
@@ -78,6 +81,13 @@ struct JamFileHeader {
   std::uint32_t base_number;
 };
 void ReadJamFileHeader(void* file_header);
+
+// The sender's name (the first sender subfield; empty when there is none) of
+// a header the pass has read, and the span of its text in a text file of
+// `text_size` bytes (empty when it lies outside). Under the guard.
+void FindJamText(const std::uint8_t* header, std::size_t text_size,
+                 const std::uint8_t** name, std::size_t* name_length,
+                 std::size_t* text_offset, std::size_t* text_length);
 
 }  // namespace skeindo
 

@@ -30,13 +30,16 @@ enum class JamTreeOutcome {
   kWriteFault,  // a fault while writing the links
 };
 
-// Runs the header pass and links the kept messages. `pass` holds the header
+// Runs the header pass and links the kept messages. Messages without a
+// usable REPLY are read for their quotes in the text file beside the header
+// file `header_path` (mapped read-only; without one they give no quote
+// evidence). `pass` holds the header
 // file, the entries (at the front of `block`) and their count n, and the key
 // room; records and kludges are laid out here. `block` has room for
 // `capacity` >= n records with kTreeBytesPerMessage extra bytes each.
-JamTreeOutcome LinkJamTree(std::uint8_t* headers, JamHeaderPass* pass,
-                           std::uint8_t* block, std::uint32_t capacity,
-                           std::uint32_t* changed);
+JamTreeOutcome LinkJamTree(std::uint8_t* headers, const char* header_path,
+                           JamHeaderPass* pass, std::uint8_t* block,
+                           std::uint32_t capacity, std::uint32_t* changed);
 
 }  // namespace skeindo
 

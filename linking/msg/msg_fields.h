@@ -38,6 +38,7 @@
 #include <cstring>
 
 #include "linking/little_endian.h"
+#include "linking/quote_text.h"
 #include "linking/subject_key.h"
 
 namespace skeindo {
@@ -48,6 +49,8 @@ constexpr std::size_t kMsgFromLength = 36;
 constexpr std::size_t kMsgToOffset = 36;
 constexpr std::size_t kMsgToLength = 36;
 constexpr std::size_t kMsgSubjectOffset = 72;
+constexpr std::size_t kMsgDateOffset = 144;
+constexpr std::size_t kMsgDateLength = 20;
 constexpr std::size_t kMsgReplyToOffset = 184;
 constexpr std::size_t kMsgAttributeOffset = 186;
 constexpr std::size_t kMsgNextReplyOffset = 188;
@@ -67,6 +70,18 @@ constexpr std::size_t kMsgKludgeBytes = 1024;
 
 inline const std::uint8_t* MsgSubject(const std::uint8_t* header) {
   return header + kMsgSubjectOffset;
+}
+// The date written is text: "DD Mon YY  HH:MM:SS", or "Www DD Mon YY HH:MM"
+// as SEAdog writes it. The time is the first "h:mm" or "hh:mm" of the field;
+// its minutes from midnight, or kNoTime.
+inline std::uint16_t MsgMinutesWritten(const std::uint8_t* header) {
+  const std::uint8_t* date = header + kMsgDateOffset;
+  for (std::size_t k = 0; k < kMsgDateLength && date[k] != 0; ++k) {
+    if (k > 0 && date[k - 1] >= '0' && date[k - 1] <= '9') continue;
+    const std::uint16_t time = ClockTimeAt(date + k, kMsgDateLength - k);
+    if (time != kNoTime) return time;
+  }
+  return kNoTime;
 }
 inline std::uint16_t MsgReplyTo(const std::uint8_t* header) {
   return LoadLe16(header + kMsgReplyToOffset);

@@ -7,6 +7,7 @@
 #include "linking/msg/msg_fields.h"
 #include "linking/msg/msg_files.h"
 #include "linking/person_name.h"
+#include "linking/quote_text.h"
 #include "linking/reply_tree.h"
 #include "linking/subject_key.h"
 #include "platform/settings.h"
@@ -115,6 +116,8 @@ bool ReadMsgArea(MsgPass* pass) {
       FillKludges(bytes, got, &k);
       k.from_name = PersonNameHash(bytes + kMsgFromOffset, kMsgFromLength);
       k.to_name = PersonNameHash(bytes + kMsgToOffset, kMsgToLength);
+      k.initials = InitialsCode(bytes + kMsgFromOffset, kMsgFromLength);
+      k.written = MsgMinutesWritten(bytes);
       k.subject_flags =
           SubjectHasReplyPrefix(MsgSubject(bytes)) ? kSubjectReplyPrefix : 0;
     }

@@ -26,9 +26,10 @@ inline bool PositionLower(std::uint32_t position) {
 }
 
 // What the tree mode keeps per message: the MSGID and REPLY hashes
-// (kludge_value.h), the From and To names (person_name.h) and whether the
-// subject carries a reply prefix. The header hashes stay in `hashes`, as for
-// the chains.
+// (kludge_value.h), the From and To names (person_name.h), whether the
+// subject carries a reply prefix, the time written and the initials of the
+// author (quote_text.h). The header hashes stay in `hashes`, as for the
+// chains.
 struct MsgKludgeRecord {
   std::uint64_t msgid_hash;
   std::uint64_t reply_hash;
@@ -37,7 +38,9 @@ struct MsgKludgeRecord {
   std::uint32_t from_name;
   std::uint32_t to_name;
   std::uint8_t subject_flags;
-  std::uint8_t unused[7];
+  std::uint8_t initials;
+  std::uint16_t written;
+  std::uint8_t unused[4];
 };
 
 struct MsgPass {

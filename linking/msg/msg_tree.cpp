@@ -3,7 +3,11 @@
 #include "linking/link_buffer.h"
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
+#include "linking/msg/msg_fields.h"
+#include "linking/msg/msg_files.h"
+#include "linking/msg/msg_names.h"
 #include "linking/msg/msg_write.h"
+#include "linking/quote_text.h"
 #include "linking/reply_tree.h"
 #include "linking/tree_layout.h"
 
@@ -29,6 +33,31 @@ std::uint8_t* HeaderHashes(const Layout& l, std::uint32_t capacity) {
   return reinterpret_cast<std::uint8_t*>(end);
 }
 
+// The message files read again for their quotes, one at a time.
+struct TextReader {
+  MsgPass* pass;
+  std::uint8_t bytes[kMsgHeaderSize + kMaxTextBytes];
+};
+
+bool ReadText(void* context, std::uint32_t record, MessageText* out) {
+  auto* c = static_cast<TextReader*>(context);
+  const std::uint32_t position =
+      RecPosition(c->pass->records + std::size_t{record} * LinkRecordSize);
+  const char* path = MsgPath(c->pass->paths, PositionNumber(position),
+                             PositionLower(position));
+  std::uint32_t got = 0;
+  if (ReadMsgFile(path, c->bytes, sizeof c->bytes, &got) !=
+          MsgFileRead::kRead ||
+      got < kMsgHeaderSize) {
+    return false;
+  }
+  out->name = c->bytes + kMsgFromOffset;
+  out->name_length = kMsgFromLength;
+  out->text = c->bytes + kMsgHeaderSize;
+  out->text_length = got - kMsgHeaderSize;
+  return true;
+}
+
 }  // namespace
 
 MsgTreeOutcome LinkMsgTree(MsgPass* pass, std::uint8_t* block,
@@ -47,7 +76,9 @@ MsgTreeOutcome LinkMsgTree(MsgPass* pass, std::uint8_t* block,
   // the entries come out of PrepareNumberOrder sorted.
   PrepareNumberOrder(l, n);
   FillByPosition(l, n);
-  if (!BuildTreeGuarded(l, n)) return MsgTreeOutcome::kFault;
+  TextReader reader;
+  reader.pass = pass;
+  if (!BuildTreeGuarded(l, n, ReadText, &reader)) return MsgTreeOutcome::kFault;
   if (!WriteMsgArea(pass, TreeLinks, &l, changed)) {
     return MsgTreeOutcome::kWriteFailed;
   }

@@ -35,6 +35,10 @@ constexpr std::size_t kFromOffset = kFrameHeaderSize + 4;  // author
 constexpr std::size_t kToOffset = kFrameHeaderSize + 40;   // addressee
 constexpr std::size_t kNameLength = 36;
 constexpr std::size_t kSubjectOffset = kFrameHeaderSize + 76;
+// DateWritten: a DOS date word, then a DOS time word (hours in bits 11..15,
+// minutes in bits 5..10, seconds / 2 in bits 0..4).
+constexpr std::size_t kDateWrittenOffset = kFrameHeaderSize + 164;
+constexpr std::size_t kTimeWrittenOffset = kDateWrittenOffset + 2;
 constexpr std::size_t kReplyToOffset = kFrameHeaderSize + 174;
 constexpr std::size_t kFirstReplyOffset = kFrameHeaderSize + 178;
 // A frame is usable only when this many of its bytes lie inside the file:
@@ -71,6 +75,15 @@ inline std::uint32_t ReadFrameId(const std::uint8_t* frame) {
 }
 inline const std::uint8_t* FrameSubject(const std::uint8_t* frame) {
   return frame + kSubjectOffset;
+}
+// The minutes from midnight of the time written, 0xFFFF when the time word
+// holds no clock time.
+inline std::uint16_t ReadMinutesWritten(const std::uint8_t* frame) {
+  const std::uint16_t time = LoadLe16(frame + kTimeWrittenOffset);
+  const unsigned hours = time >> 11;
+  const unsigned minutes = (time >> 5) & 63u;
+  if (hours > 23 || minutes > 59) return 0xFFFF;
+  return static_cast<std::uint16_t>(hours * 60 + minutes);
 }
 inline std::uint32_t ReadReplyTo(const std::uint8_t* frame) {
   return LoadLe32(frame + kReplyToOffset);

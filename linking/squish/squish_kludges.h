@@ -42,6 +42,13 @@ void FindSquishKludges(const std::uint8_t* data, std::size_t size,
                        std::uint32_t offset, KludgeSpan* msgid,
                        KludgeSpan* reply);
 
+// The message text of the frame at `offset` (the bytes after the control
+// information, cut like it to the frame and to the file), as a span counted
+// from the data file's first byte; empty when there is none. The frame's
+// first kControlOffset bytes must lie inside the file.
+KludgeSpan FindSquishText(std::size_t size, const std::uint8_t* frame,
+                          std::uint32_t offset);
+
 }  // namespace skeindo
 
 #endif  // SKEINDO_LINKING_SQUISH_SQUISH_KLUDGES_H_

@@ -7,6 +7,7 @@
 #include "linking/link_chain.h"
 #include "linking/link_record.h"
 #include "linking/person_name.h"
+#include "linking/quote_text.h"
 #include "linking/radix_sort.h"
 #include "linking/reply_tree.h"
 #include "linking/squish/frame_record.h"
@@ -33,6 +34,9 @@ struct KludgeRecord {
   std::uint32_t to_name;
   std::uint8_t subject_flags;
   std::uint8_t flags;
+  std::uint16_t written;
+  std::uint8_t initials;
+  std::uint8_t unused[3];
 };
 
 constexpr std::uint8_t kAllSlotsInFile = 1;  // reply slots 1..8 lie in the file
@@ -104,6 +108,8 @@ void ReadTreeFrames(void* context) {
       }
     }
     k.from_name = PersonNameHash(frame + kFromOffset, kNameLength);
+    k.initials = InitialsCode(frame + kFromOffset, kNameLength);
+    k.written = ReadMinutesWritten(frame);
     k.to_name = PersonNameHash(frame + kToOffset, kNameLength);
     k.subject_flags =
         SubjectHasReplyPrefix(FrameSubject(frame)) ? kSubjectReplyPrefix : 0;
@@ -115,6 +121,21 @@ void ReadTreeFrames(void* context) {
                       &k.reply_check);
   }
   c->outcome = SquishTreeOutcome::kLinked;
+}
+
+// The author's name and text of the frame of a record, for the quote step
+// of the tree builder (run under its guard).
+bool ReadFrameText(void* context, std::uint32_t record, MessageText* out) {
+  auto* c = static_cast<TreeContext*>(context);
+  const std::uint32_t offset =
+      RecPosition(c->l.records + std::size_t{record} * LinkRecordSize);
+  const std::uint8_t* frame = c->data + offset;
+  const KludgeSpan text = FindSquishText(c->size, frame, offset);
+  out->name = frame + kFromOffset;
+  out->name_length = kNameLength;
+  out->text = c->data + text.offset;
+  out->text_length = text.length;
+  return true;
 }
 
 void WriteTreeLinks(void* context) {
@@ -180,7 +201,9 @@ SquishTreeOutcome LinkSquishTree(std::uint8_t* data, std::size_t size,
   SortByHigh32(l.entries, n, static_cast<std::uint64_t*>(l.work));
   FillByPosition(l, n);
 
-  if (!BuildTreeGuarded(l, n)) return SquishTreeOutcome::kReadFault;
+  if (!BuildTreeGuarded(l, n, ReadFrameText, &c)) {
+    return SquishTreeOutcome::kReadFault;
+  }
   if (g_os.guard_memory_faults(WriteTreeLinks, &c) != GuardResult::kOk) {
     return SquishTreeOutcome::kWriteFault;
   }

@@ -12,6 +12,7 @@
 
 #include "linking/kludge_value.h"
 #include "linking/person_name.h"
+#include "linking/quote_text.h"
 #include "linking/radix_sort.h"
 #include "tools/tree_rule.h"
 
@@ -78,12 +79,40 @@ TEST(KludgeValueTest, WhichValuesAreEqual) {
 }
 
 // A message of a builder case: its MSGID and REPLY values ("" for none), a
-// subject ("Re: " in front stands for a reply prefix, the rest is the key)
-// and the author and addressee names.
+// subject ("Re: " in front stands for a reply prefix, the rest is the key),
+// the author and addressee names, its text (lines end in CR) and the time it
+// was written ("hh:mm", "" for none).
 struct M {
   std::string msgid, reply, subject;
   std::string from = "", to = "";
+  std::string text = "";
+  std::string written = "";
 };
+
+std::uint16_t Minutes(const std::string& clock) {
+  return clock.empty() ? kNoTime : ClockTimeAt(Bytes(clock), clock.size());
+}
+
+// The quote source of a case: reads counted by message.
+struct Source {
+  const std::vector<M>* messages;
+  std::vector<std::uint32_t> reads;
+};
+
+std::uint16_t SourceWritten(void* c, std::uint32_t p) {
+  return Minutes((*static_cast<Source*>(c)->messages)[p].written);
+}
+std::uint8_t SourceInitials(void* c, std::uint32_t p) {
+  const M& m = (*static_cast<Source*>(c)->messages)[p];
+  return InitialsCode(Bytes(m.from), m.from.size());
+}
+bool SourceRead(void* c, std::uint32_t p, MessageText* out) {
+  auto* s = static_cast<Source*>(c);
+  const M& m = (*s->messages)[p];
+  ++s->reads[p];
+  *out = {Bytes(m.from), m.from.size(), Bytes(m.text), m.text.size()};
+  return true;
+}
 
 bool Prefixed(const M& m) { return m.subject.compare(0, 4, "Re: ") == 0; }
 
@@ -96,8 +125,10 @@ struct Tree {
 };
 
 // Builds the tree of messages at positions 0..n-1; same_value compares the
-// values themselves, so a hash collision could not hide a fault.
-Tree Build(const std::vector<M>& messages) {
+// values themselves, so a hash collision could not hide a fault. `reads`,
+// when given, gets the number of reads of each message's text.
+Tree Build(const std::vector<M>& messages,
+           std::vector<std::uint32_t>* reads = nullptr) {
   const auto n = static_cast<std::uint32_t>(messages.size());
   std::vector<std::uint64_t> msgid(n), reply(n);
   std::vector<std::uint32_t> prev(n, kNoMessage), from(n), to(n);
@@ -129,12 +160,16 @@ Tree Build(const std::vector<M>& messages) {
   tree.first_child.assign(n, 7);
   tree.next_sibling.assign(n, 7);
   std::vector<std::uint64_t> work(ReplyTreeWorkSize(n) / 8 + 1);
+  Source source = {&messages, std::vector<std::uint32_t>(n)};
+  const QuoteSource quotes = {SourceWritten, SourceInitials, SourceRead,
+                              &source};
   ReplyTreeInput in = {n,           msgid.data(), reply.data(), prev.data(),
                        from.data(), to.data(),    flags.data(), same,
-                       &context};
+                       &context,    &quotes};
   ReplyTree out = {tree.parent.data(), tree.first_child.data(),
                    tree.next_sibling.data()};
   BuildReplyTree(in, &out, work.data());
+  if (reads != nullptr) *reads = source.reads;
   return tree;
 }
 
@@ -252,6 +287,133 @@ TEST(ReplyTreeTest, Rules) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(Build(c.messages).parent, c.parent);
   }
+}
+
+// Texts of the quote cases: two messages' own words, and replies quoting
+// them.
+const char kAnnText[] = "alpha beta gamma delta epsilon zeta eta\r";
+const char kBobText[] = "one two three four five six seven\r";
+const char kAnnQuoted[] = "alpha beta gamma delta";
+std::string Quote(const std::string& header, const std::string& initials,
+                  const std::string& words) {
+  return "Hello!\r\r" + header + "\r\r" + initials + "> " + words +
+         "\r\rMy answer here.\r";
+}
+
+TEST(ReplyTreeTest, QuoteRules) {
+  const M ann = {"", "", "T", "Ann Lee", "All", kAnnText, "10:00"};
+  const M bob = {"", "", "T", "Bob Ray", "All", kBobText, "11:00"};
+  auto reply = [](const std::string& subject, const std::string& text,
+                  const std::string& to = "All") {
+    return M{"", "", subject, "Cat Dee", to, text, "12:00"};
+  };
+  auto with = [](M m, const std::string& subject) {
+    m.subject = subject;
+    return m;
+  };
+  std::vector<M> far_back = {ann};
+  for (int k = 0; k < 50; ++k) {
+    far_back.push_back({"", "", "filler " + std::to_string(k), "Dan", "All",
+                        "nothing here at all\r", ""});
+  }
+  std::vector<M> near_back(far_back.begin(), far_back.end() - 1);
+  far_back.push_back(reply("New", Quote("", "AL", kAnnQuoted)));
+  near_back.push_back(reply("New", Quote("", "AL", kAnnQuoted)));
+  std::vector<std::uint32_t> far_parents(52, X), near_parents(51, X);
+  near_parents[50] = 0;
+
+  struct Case {
+    const char* label;
+    std::vector<M> messages;
+    std::vector<std::uint32_t> parent;
+  } cases[] = {
+      {"H: the header names the farther one's time",
+       {ann, bob, reply("T", Quote("At 10:00, you wrote:", "", "zz yy xx"))},
+       {X, X, 0}},
+      {"T: the quoted words are the farther one's",
+       {ann, bob, reply("T", Quote("", "", kAnnQuoted))},
+       {X, X, 0}},
+      {"I: the initials are the farther one's",
+       {ann, bob, reply("T", Quote("", "AL", "zz yy xx"))},
+       {X, X, 0}},
+      {"H before T", {ann, bob, reply("T", Quote("11:00", "", kAnnQuoted))},
+       {X, X, 1}},
+      {"T before I", {ann, bob, reply("T", Quote("", "BR", kAnnQuoted))},
+       {X, X, 0}},
+      {"I before D",
+       {ann, {"", "", "T", "Bob Ray", "Cat Dee", kBobText, ""},
+        reply("T", Quote("", "AL", "zz yy xx"), "Bob Ray")},
+       {X, X, 0}},
+      {"equal evidence: D and A decide",
+       {ann, {"", "", "T", "Al Lo", "All", kBobText, ""},
+        reply("T", Quote("", "AL", "zz yy xx"), "Ann Lee")},
+       {X, X, 0}},
+      {"equal evidence: the nearest",
+       {ann, {"", "", "T", "Al Lo", "All", kBobText, ""},
+        reply("T", Quote("", "AL", "zz yy xx"))},
+       {X, X, 1}},
+      {"a subject edited mid-thread: T and I among the messages before",
+       {ann, with(bob, "Other"), reply("New", Quote("", "AL", kAnnQuoted))},
+       {X, X, 0}},
+      {"... not T alone",
+       {ann, with(bob, "Other"), reply("New", Quote("", "", kAnnQuoted))},
+       {X, X, X}},
+      {"... not I alone",
+       {ann, with(bob, "Other"), reply("New", Quote("", "AL", "zz yy xx"))},
+       {X, X, X}},
+      {"... within the 50 messages before", near_back, near_parents},
+      {"... not further back", far_back, far_parents},
+      {"a new topic quoting another thread's message without initials",
+       {ann, with(bob, "Other"),
+        reply("New", Quote("On 10:00, Ann Lee wrote:", "", kAnnQuoted))},
+       {X, X, X}},
+      {"no evidence, no prefix: a root",
+       {ann, bob, reply("T", Quote("", "", "zz yy xx"))},
+       {X, X, X}},
+      {"no evidence, a prefix: the addressee's",
+       {ann, bob, reply("Re: T", Quote("", "", "zz yy xx"), "Ann Lee")},
+       {X, X, 0}},
+      {"no quote at all: as before",
+       {ann, bob, reply("Re: T", "plain words\r")},
+       {X, X, 1}},
+      {"a REPLY naming a message is kept",
+       {{"a 1", "", "T", "Ann Lee", "All", kAnnText, "10:00"},
+        {"a 2", "", "T", "Bob Ray", "All", kBobText, ""},
+        {"a 3", "a 2", "T", "Cat Dee", "All",
+         Quote("10:00", "AL", kAnnQuoted), ""}},
+       {X, X, 1}},
+      {"a REPLY naming nothing: the quotes first",
+       {ann, bob,
+        {"a 3", "b 9", "T", "Cat Dee", "All", Quote("", "AL", "zz"), ""}},
+       {X, X, 0}},
+      {"its own descendants are no candidates",
+       {{"a 0", "a 2", "T", "Ann Lee", "All", kAnnText, "10:00"},
+        bob,
+        {"a 2", "", "T", "Cat Dee", "All", Quote("10:00", "AL", kAnnQuoted),
+         ""}},
+       {2, X, X}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Build(c.messages).parent, c.parent);
+  }
+}
+
+// One subject, every message quoting initials nobody has and words nobody
+// wrote: each still reads only its own text, its nearest candidates and the
+// messages of the window.
+TEST(ReplyTreeTest, QuoteWorkIsBounded) {
+  const std::uint32_t n = 300;
+  std::string text = "x\r";
+  for (int line = 0; line < 600; ++line) text += "ZQ> w1 w2 w3 w4\r";
+  std::vector<M> messages(n, M{"", "", "Re: T", "Ann Lee", "All", text, ""});
+  std::vector<std::uint32_t> reads;
+  const Tree t = Build(messages, &reads);
+  std::uint64_t total = 0;
+  for (std::uint32_t r : reads) total += r;
+  EXPECT_GT(total, std::uint64_t{n} * kMaxSubjectCandidates / 2);
+  EXPECT_LE(total, std::uint64_t{n} * (1 + kMaxSubjectCandidates + kQuoteWindow));
+  EXPECT_EQ(t.parent[n - 1], n - 2);
 }
 
 // Crowded areas, against the rule worked out plainly (tools/tree_rule.h): few

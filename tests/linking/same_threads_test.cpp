@@ -160,6 +160,10 @@ TEST_F(SameThreadsTest, SameMessagesGetTheSameThreadsInAllThreeFormats) {
     const std::string jam_index = dir_.Join("area.jdx");
     WriteFileBytes(squish_index, squish.index);
     WriteFileBytes(jam_index, jam.index);
+    // Replies without a usable REPLY are read for their quotes in the text
+    // file beside the header file.
+    const std::string jam_header_path = dir_.Join("area.jhr");
+    WriteFileBytes(dir_.Join("area.jdt"), jam.text);
     const std::string squish_before = squish.data;
     const std::string jam_before = jam.header;
     std::vector<std::string> msg_before;
@@ -181,7 +185,8 @@ TEST_F(SameThreadsTest, SameMessagesGetTheSameThreadsInAllThreeFormats) {
       FileHandle index;
       ASSERT_TRUE(LinkJamArea("AREA",
                               reinterpret_cast<std::uint8_t*>(&jam.header[0]),
-                              jam.header.size(), "area.jhr", jam_index.c_str(),
+                              jam.header.size(), jam_header_path.c_str(),
+                              jam_index.c_str(),
                               &index, &changed[1], &total[1]))
           << OsFixture::console();
     }

@@ -325,6 +325,10 @@ TEST_F(SquishTreeTest, RandomTreesFollowTheRule) {
     o.body_max = random() % 100;
     o.odd_subjects = random() % 4 == 0;
     o.reply_trees = true;
+    // Echomail texts of the usual length, and areas where no reply carries
+    // a REPLY: the quotes decide.
+    if (random() % 3 == 0) o.body_max = 3000;
+    o.missing_reply_percent = random() % 3 == 0 ? 100 : random() % 101;
     const unsigned link_length = kLengths[random() % 5];
     SCOPED_TRACE("round " + std::to_string(round));
     std::vector<SquishMessage> messages;
