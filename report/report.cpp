@@ -89,26 +89,29 @@ void ShowAndLog(int level, const char* line, int n, bool always_return) {
   WriteLog(level, line, false);
 }
 
+// Formats one message behind its prefix and shows and logs it.
+void FormatShowAndLog(int level, bool always_return, const char* format,
+                      va_list args) {
+  char line[kReportLineSize];
+  const int n = FormatLogPrefix(level, line);
+  std::vsnprintf(line + n, kReportLineSize - n, format, args);
+  ShowAndLog(level, line, n, always_return);
+}
+
 }  // namespace
 
 void Report(int level, const char* format, ...) {
-  char line[kReportLineSize];
-  const int n = FormatLogPrefix(level, line);
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line + n, kReportLineSize - n, format, args);
+  FormatShowAndLog(level, true, format, args);
   va_end(args);
-  ShowAndLog(level, line, n, true);
 }
 
 void Note(int level, const char* format, ...) {
-  char line[kReportLineSize];
-  const int n = FormatLogPrefix(level, line);
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line + n, kReportLineSize - n, format, args);
+  FormatShowAndLog(level, false, format, args);
   va_end(args);
-  ShowAndLog(level, line, n, false);
 }
 
 void EchoQuietError(const char* text) {
