@@ -266,7 +266,10 @@ TEST(ReplyTreesGenTest, SqscoreReadsEveryFormatAndOptionsAreChecked) {
     SCOPED_TRACE(c.why);
     const ProgramResult r = RunProgram(ProgramPath("sqgen"), c.args, dir.path());
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.output.substr(0, r.output.find('\n') + 1), c.why);
+    // The first line, its line end as "\n" (Windows writes "\r\n").
+    std::string first = r.output.substr(0, r.output.find('\n'));
+    if (!first.empty() && first.back() == '\r') first.pop_back();
+    EXPECT_EQ(first + "\n", c.why);
   }
 }
 
