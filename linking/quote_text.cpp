@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "linking/little_endian.h"
+
 namespace skeindo {
 
 namespace {
@@ -35,6 +37,44 @@ const WordTable& Words() {
   return table;
 }
 
+// A byte of the word `v` that is zero shows as the high bit of that byte in
+// the result; the lowest bit set marks the first zero byte exactly (bits
+// above it may be set wrongly, none below).
+std::uint64_t ZeroBytes(std::uint64_t v) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  return (v - kOnes) & ~v & kHighs;
+}
+
+// Where the line beginning at `at` ends: the first CR, LF or NUL, or
+// `length`. Eight bytes are looked at a time.
+std::size_t LineEnd(const std::uint8_t* text, std::size_t at,
+                    std::size_t length) {
+  constexpr std::uint64_t kCr = 0x0D0D0D0D0D0D0D0Dull;
+  constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0Aull;
+  while (at + 8 <= length) {
+    const std::uint64_t v = LoadLe64(text + at);
+    const std::uint64_t hits = ZeroBytes(v) | ZeroBytes(v ^ kCr) |
+                               ZeroBytes(v ^ kLf);
+    if (hits != 0) {
+      // The lowest byte of a little-endian load is the first in the text.
+      std::uint64_t low = hits & (~hits + 1);
+      std::size_t k = 0;
+      while (low > 0x80) {
+        low >>= 8;
+        ++k;
+      }
+      return at + k;
+    }
+    at += 8;
+  }
+  while (at < length && text[at] != '\r' && text[at] != '\n' &&
+         text[at] != 0) {
+    ++at;
+  }
+  return at;
+}
+
 // The lines of a text that count, up to its tear line: each is handed to
 // `line(begin, length)` without its end.
 template <typename Line>
@@ -42,11 +82,7 @@ void ForEachLine(const std::uint8_t* text, std::size_t length, Line line) {
   length = std::min(length, kMaxTextBytes);
   std::size_t at = 0;
   while (at < length) {
-    std::size_t end = at;
-    while (end < length && text[end] != '\r' && text[end] != '\n' &&
-           text[end] != 0) {
-      ++end;
-    }
+    const std::size_t end = LineEnd(text, at, length);
     const std::uint8_t* l = text + at;
     const std::size_t n = end - at;
     // The text ends at a NUL.
@@ -288,6 +324,8 @@ void ReadReplyQuotes(const std::uint8_t* text, std::size_t length,
   std::sort(shingles, shingles + out->shingle_count);
   out->shingle_count = static_cast<std::uint32_t>(
       std::unique(shingles, shingles + out->shingle_count) - shingles);
+  // Without shingles the filter is never looked at (SharesOwnText).
+  if (out->shingle_count == 0) return;
   std::fill(out->filter, out->filter + kShingleFilterWords, 0);
   for (std::uint32_t k = 0; k < out->shingle_count; ++k) {
     const std::uint32_t bit = shingles[k] & (kShingleFilterWords * 64 - 1);
