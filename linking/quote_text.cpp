@@ -11,6 +11,7 @@ namespace {
 
 bool IsBlank(std::uint8_t c) { return c == ' ' || c == '\t'; }
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsLineEnd(std::uint8_t c) { return c == '\r' || c == '\n' || c == 0; }
 
 // Letters and digits make words: ASCII ones and the letters of code page
 // 866 (0x80..0xAF, 0xE0..0xF1); box drawing and the rest separate words.
@@ -114,6 +115,19 @@ struct WordWindow {
   unsigned count;
 };
 
+// One more word (its hash): the shingle it ends, once there are three.
+template <typename Shingle>
+void ShingleWord(std::uint32_t hash, WordWindow* words, Shingle& shingle) {
+  if (words->count >= 2) {
+    shingle(Mix(words->window[0] * 0x9E3779B1u + Mix(words->window[1])) ^
+            hash);
+  } else {
+    ++words->count;
+  }
+  words->window[0] = words->window[1];
+  words->window[1] = hash;
+}
+
 template <typename Shingle>
 void ShinglesOf(const std::uint8_t* text, std::size_t length, WordWindow* words,
                 Shingle shingle) {
@@ -127,14 +141,7 @@ void ShinglesOf(const std::uint8_t* text, std::size_t length, WordWindow* words,
       hash = (hash ^ folded[text[at]]) * 16777619u;
       ++at;
     }
-    if (words->count >= 2) {
-      shingle(Mix(words->window[0] * 0x9E3779B1u + Mix(words->window[1])) ^
-              hash);
-    } else {
-      ++words->count;
-    }
-    words->window[0] = words->window[1];
-    words->window[1] = hash;
+    ShingleWord(hash, words, shingle);
   }
 }
 
@@ -366,26 +373,63 @@ bool SharesOwnText(ReplyQuotes* quotes, const std::uint8_t* text,
   if (total == 0) return false;
   std::fill(quotes->matched, quotes->matched + (total + 63) / 64, 0);
   std::uint32_t found = 0;
+  auto shingle = [&](std::uint32_t s) {
+    const std::uint32_t low = s & (kShingleFilterWords * 64 - 1);
+    if ((quotes->filter[low / 64] & (std::uint64_t{1} << (low % 64))) == 0) {
+      return;
+    }
+    const std::uint32_t* begin = quotes->shingles;
+    const std::uint32_t* end = begin + total;
+    const std::uint32_t* at = std::lower_bound(begin, end, s);
+    if (at == end || *at != s) return;
+    const auto k = static_cast<std::size_t>(at - begin);
+    const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+    if ((quotes->matched[k / 64] & bit) != 0) return;
+    quotes->matched[k / 64] |= bit;
+    ++found;
+  };
+  // The lines as ForEachLine passes them, but a line of the candidate's own
+  // words is split into words in the same sweep that finds its end: only
+  // its first bytes are looked at before (whether it is a tear, kludge,
+  // SEEN-BY or quote line; a quote prefix lies within its first 10 bytes).
+  const std::uint8_t* folded = Words().folded;
+  length = std::min(length, kMaxTextBytes);
   WordWindow words = {{0, 0}, 0};
-  ForEachLine(text, length, [&](const std::uint8_t* line, std::size_t n) {
-    if (std::uint64_t{found} * 10 >= total) return;
-    if (ParseQuoteLine(line, n).level != 0) return;
-    ShinglesOf(line, n, &words, [&](std::uint32_t s) {
-      const std::uint32_t low = s & (kShingleFilterWords * 64 - 1);
-      if ((quotes->filter[low / 64] & (std::uint64_t{1} << (low % 64))) == 0) {
-        return;
+  std::size_t at = 0;
+  while (at < length && std::uint64_t{found} * 10 < total) {
+    const std::uint8_t* l = text + at;
+    const std::size_t head = std::min<std::size_t>(length - at, 16);
+    std::size_t n = 0;  // the line's length, or head when it is longer
+    while (n < head && !IsLineEnd(l[n])) ++n;
+    if (n >= 3 && l[0] == '-' && l[1] == '-' && l[2] == '-' &&
+        (n == 3 || IsBlank(l[3]))) {
+      break;
+    }
+    std::size_t end;
+    if ((n > 0 && l[0] == 0x01) ||
+        (n >= 8 && std::memcmp(l, "SEEN-BY:", 8) == 0) ||
+        ParseQuoteLine(l, n).level != 0) {
+      end = LineEnd(text, at, length);
+    } else {
+      end = at;
+      while (end < length) {
+        while (end < length && folded[text[end]] == 0 &&
+               !IsLineEnd(text[end])) {
+          ++end;
+        }
+        if (end == length || IsLineEnd(text[end])) break;
+        std::uint32_t hash = 2166136261u;
+        while (end < length && folded[text[end]] != 0) {
+          hash = (hash ^ folded[text[end]]) * 16777619u;
+          ++end;
+        }
+        ShingleWord(hash, &words, shingle);
       }
-      const std::uint32_t* begin = quotes->shingles;
-      const std::uint32_t* end = begin + total;
-      const std::uint32_t* at = std::lower_bound(begin, end, s);
-      if (at == end || *at != s) return;
-      const auto k = static_cast<std::size_t>(at - begin);
-      const std::uint64_t bit = std::uint64_t{1} << (k % 64);
-      if ((quotes->matched[k / 64] & bit) != 0) return;
-      quotes->matched[k / 64] |= bit;
-      ++found;
-    });
-  });
+    }
+    // The text ends at a NUL.
+    if (end < length && text[end] == 0) length = end;
+    at = end + 1;
+  }
   return std::uint64_t{found} * 10 >= total;
 }
 
