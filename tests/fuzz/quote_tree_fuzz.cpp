@@ -141,7 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
   }
 
   Source source = {&messages, std::vector<std::uint32_t>(n)};
-  const skeindo::QuoteSource quotes = {Written, Initials, Read, &source};
+  skeindo::OwnTextCache cache;
+  const skeindo::QuoteSource quotes = {Written, Initials, Read, &source,
+                                       &cache};
   std::vector<std::uint32_t> parent(n), first_child(n), next_sibling(n);
   std::vector<std::uint64_t> work(skeindo::ReplyTreeWorkSize(n) / 8 + 1);
   const skeindo::ReplyTreeInput in = {
