@@ -343,11 +343,11 @@ std::uint64_t KeepShingles(OwnTextCache* cache, std::uint32_t x,
                            const MessageText& m) {
   auto kept = cache->where.find(x);
   if (kept != cache->where.end()) return kept->second;
-  // MakeRoom left room for this text.
-  const std::size_t start = cache->used;
-  const std::uint32_t count =
-      OwnShingles(m.text, m.text_length, cache->shingles.get() + start);
-  cache->used += count;
+  std::uint32_t own[kMaxOwnShingles];
+  const std::uint32_t count = OwnShingles(m.text, m.text_length, own);
+  std::vector<std::uint32_t>& all = cache->shingles;
+  const std::size_t start = all.size();
+  all.insert(all.end(), own, own + count);
   const std::uint64_t span = std::uint64_t{start} << 32 | count;
   cache->where.emplace(x, span);
   return span;
@@ -358,11 +358,12 @@ std::uint64_t KeepShingles(OwnTextCache* cache, std::uint32_t x,
 void MakeRoom(OwnTextCache* cache) {
   constexpr std::size_t kPerReply =
       (kMaxSubjectCandidates + kQuoteWindow) * kMaxOwnShingles;
-  if (cache->shingles == nullptr) {
-    cache->shingles.reset(new std::uint32_t[kOwnTextCacheShingles]);
+  std::vector<std::uint32_t>& all = cache->shingles;
+  if (all.capacity() < kOwnTextCacheShingles) {
+    all.reserve(kOwnTextCacheShingles);
   }
-  if (cache->used + kPerReply > kOwnTextCacheShingles) {
-    cache->used = 0;
+  if (all.size() + kPerReply > kOwnTextCacheShingles) {
+    all.clear();
     cache->where.clear();
   }
 }
@@ -372,7 +373,7 @@ bool SharesText(const QuoteStep& s, std::uint32_t x, const MessageText& m) {
   OwnTextCache* cache = s.source.cache;
   if (cache == nullptr) return SharesOwnText(s.quotes, m.text, m.text_length);
   const std::uint64_t span = KeepShingles(cache, x, m);
-  return SharesShingles(s.quotes, cache->shingles.get() + (span >> 32),
+  return SharesShingles(s.quotes, cache->shingles.data() + (span >> 32),
                         static_cast<std::uint32_t>(span));
 }
 
@@ -404,7 +405,7 @@ bool TextEvidence(const QuoteStep& s, std::uint32_t x) {
     const auto kept = src.cache->where.find(x);
     if (kept != src.cache->where.end()) {
       return SharesShingles(s.quotes,
-                            src.cache->shingles.get() + (kept->second >> 32),
+                            src.cache->shingles.data() + (kept->second >> 32),
                             static_cast<std::uint32_t>(kept->second));
     }
   }

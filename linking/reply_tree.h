@@ -73,8 +73,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace skeindo {
 
@@ -102,9 +102,7 @@ struct MessageText {
 // forgotten all at once and filled again: at most 32 MiB.
 constexpr std::size_t kOwnTextCacheShingles = std::size_t{1} << 23;
 struct OwnTextCache {
-  // Room for kOwnTextCacheShingles, allocated on first use; `used` held.
-  std::unique_ptr<std::uint32_t[]> shingles;
-  std::size_t used = 0;
+  std::vector<std::uint32_t> shingles;
   // By position: where its shingles begin (high half) and how many.
   std::unordered_map<std::uint32_t, std::uint64_t> where;
 };
