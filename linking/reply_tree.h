@@ -116,8 +116,7 @@ struct QuoteSource {
   // False when the message cannot be read: it gives no evidence.
   bool (*read)(void* context, std::uint32_t position, MessageText* out);
   void* context;
-  // Null: a candidate's text is read again for each reply that weighs it,
-  // and may be read twice for one reply (its writer's name, then its words).
+  // Null: a candidate's text is read again for each reply.
   OwnTextCache* cache;
 };
 
