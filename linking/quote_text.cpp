@@ -367,29 +367,43 @@ bool PrefixesMayName(const ReplyQuotes& quotes, std::uint8_t code) {
   return false;
 }
 
-namespace {
-
-// The shingles of a text's own lines (its quote lines do not count), up to
-// kMaxTextBytes, handed to `shingle` until `enough()` holds. The lines are
-// those ForEachLine passes, but an own line is split into words in the same
-// sweep that finds its end: only its first bytes are looked at before
-// (whether it is a tear, kludge, SEEN-BY or quote line; a quote prefix lies
-// within its first 10 bytes).
-template <typename Shingle, typename Enough>
-void OwnWords(const std::uint8_t* text, std::size_t length, Shingle shingle,
-              Enough enough) {
+bool SharesOwnText(ReplyQuotes* quotes, const std::uint8_t* text,
+                   std::size_t length) {
+  const std::uint32_t total = quotes->shingle_count;
+  if (total == 0) return false;
+  std::fill(quotes->matched, quotes->matched + (total + 63) / 64, 0);
+  std::uint32_t found = 0;
+  auto shingle = [&](std::uint32_t s) {
+    const std::uint32_t low = s & (kShingleFilterWords * 64 - 1);
+    if ((quotes->filter[low / 64] & (std::uint64_t{1} << (low % 64))) == 0) {
+      return;
+    }
+    const std::uint32_t* begin = quotes->shingles;
+    const std::uint32_t* end = begin + total;
+    const std::uint32_t* at = std::lower_bound(begin, end, s);
+    if (at == end || *at != s) return;
+    const auto k = static_cast<std::size_t>(at - begin);
+    const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+    if ((quotes->matched[k / 64] & bit) != 0) return;
+    quotes->matched[k / 64] |= bit;
+    ++found;
+  };
+  // The lines as ForEachLine passes them, but a line of the candidate's own
+  // words is split into words in the same sweep that finds its end: only
+  // its first bytes are looked at before (whether it is a tear, kludge,
+  // SEEN-BY or quote line; a quote prefix lies within its first 10 bytes).
   const std::uint8_t* folded = Words().folded;
   length = std::min(length, kMaxTextBytes);
   WordWindow words = {{0, 0}, 0};
   std::size_t at = 0;
-  while (at < length && !enough()) {
+  while (at < length && std::uint64_t{found} * 10 < total) {
     const std::uint8_t* l = text + at;
     const std::size_t head = std::min<std::size_t>(length - at, 16);
     std::size_t n = 0;  // the line's length, or head when it is longer
     while (n < head && !IsLineEnd(l[n])) ++n;
     if (n >= 3 && l[0] == '-' && l[1] == '-' && l[2] == '-' &&
         (n == 3 || IsBlank(l[3]))) {
-      return;
+      break;
     }
     std::size_t end;
     if ((n > 0 && l[0] == 0x01) ||
@@ -416,65 +430,7 @@ void OwnWords(const std::uint8_t* text, std::size_t length, Shingle shingle,
     if (end < length && text[end] == 0) length = end;
     at = end + 1;
   }
-}
-
-// Counts the quote's shingles among those handed to it, each once.
-struct QuoteMatch {
-  ReplyQuotes* quotes;
-  std::uint32_t found;
-
-  void Clear() {
-    found = 0;
-    std::fill(quotes->matched,
-              quotes->matched + (quotes->shingle_count + 63) / 64, 0);
-  }
-  void operator()(std::uint32_t s) {
-    const std::uint32_t low = s & (kShingleFilterWords * 64 - 1);
-    if ((quotes->filter[low / 64] & (std::uint64_t{1} << (low % 64))) == 0) {
-      return;
-    }
-    const std::uint32_t* begin = quotes->shingles;
-    const std::uint32_t* end = begin + quotes->shingle_count;
-    const std::uint32_t* at = std::lower_bound(begin, end, s);
-    if (at == end || *at != s) return;
-    const auto k = static_cast<std::size_t>(at - begin);
-    const std::uint64_t bit = std::uint64_t{1} << (k % 64);
-    if ((quotes->matched[k / 64] & bit) != 0) return;
-    quotes->matched[k / 64] |= bit;
-    ++found;
-  }
-  bool Enough() const {
-    return std::uint64_t{found} * 10 >= quotes->shingle_count;
-  }
-};
-
-}  // namespace
-
-bool SharesOwnText(ReplyQuotes* quotes, const std::uint8_t* text,
-                   std::size_t length) {
-  if (quotes->shingle_count == 0) return false;
-  QuoteMatch match = {quotes, 0};
-  match.Clear();
-  OwnWords(text, length, [&match](std::uint32_t s) { match(s); },
-           [&match] { return match.Enough(); });
-  return match.Enough();
-}
-
-std::uint32_t OwnShingles(const std::uint8_t* text, std::size_t length,
-                          std::uint32_t* out) {
-  std::uint32_t count = 0;
-  OwnWords(text, length, [out, &count](std::uint32_t s) { out[count++] = s; },
-           [] { return false; });
-  return count;
-}
-
-bool SharesShingles(ReplyQuotes* quotes, const std::uint32_t* own,
-                    std::uint32_t count) {
-  if (quotes->shingle_count == 0) return false;
-  QuoteMatch match = {quotes, 0};
-  match.Clear();
-  for (std::uint32_t k = 0; k < count && !match.Enough(); ++k) match(own[k]);
-  return match.Enough();
+  return std::uint64_t{found} * 10 >= total;
 }
 
 }  // namespace skeindo

@@ -117,15 +117,6 @@ bool PrefixesMayName(const ReplyQuotes& quotes, std::uint8_t code);
 bool SharesOwnText(ReplyQuotes* quotes, const std::uint8_t* text,
                    std::size_t length);
 
-// The same in two steps, for a text weighed against many quotes: its own
-// shingles once (OwnShingles writes at most kMaxOwnShingles, in text order,
-// repeats kept), then T against each quote from them.
-constexpr std::size_t kMaxOwnShingles = kMaxTextBytes / 2;
-std::uint32_t OwnShingles(const std::uint8_t* text, std::size_t length,
-                          std::uint32_t* out);
-bool SharesShingles(ReplyQuotes* quotes, const std::uint32_t* own,
-                    std::uint32_t count);
-
 }  // namespace skeindo
 
 #endif  // SKEINDO_LINKING_QUOTE_TEXT_H_

@@ -337,50 +337,9 @@ struct QuoteStep {
   ReplyQuotes* quotes;  // of the message whose turn it is
 };
 
-// The own shingles of x kept in the cache, worked out from its text `m`
-// unless already there.
-std::uint64_t KeepShingles(OwnTextCache* cache, std::uint32_t x,
-                           const MessageText& m) {
-  auto kept = cache->where.find(x);
-  if (kept != cache->where.end()) return kept->second;
-  std::uint32_t own[kMaxOwnShingles];
-  const std::uint32_t count = OwnShingles(m.text, m.text_length, own);
-  std::vector<std::uint32_t>& all = cache->shingles;
-  const std::size_t start = all.size();
-  all.insert(all.end(), own, own + count);
-  const std::uint64_t span = std::uint64_t{start} << 32 | count;
-  cache->where.emplace(x, span);
-  return span;
-}
-
-// Room in the cache for every text one reply may weigh: made before the
-// reply's turn, so that nothing it weighs is forgotten during its turn.
-void MakeRoom(OwnTextCache* cache) {
-  constexpr std::size_t kPerReply =
-      (kMaxSubjectCandidates + kQuoteWindow) * kMaxOwnShingles;
-  std::vector<std::uint32_t>& all = cache->shingles;
-  if (all.capacity() < kOwnTextCacheShingles) {
-    all.reserve(kOwnTextCacheShingles);
-  }
-  if (all.size() + kPerReply > kOwnTextCacheShingles) {
-    all.clear();
-    cache->where.clear();
-  }
-}
-
-// T of x from a text just read.
-bool SharesText(const QuoteStep& s, std::uint32_t x, const MessageText& m) {
-  OwnTextCache* cache = s.source.cache;
-  if (cache == nullptr) return SharesOwnText(s.quotes, m.text, m.text_length);
-  const std::uint64_t span = KeepShingles(cache, x, m);
-  return SharesShingles(s.quotes, cache->shingles.data() + (span >> 32),
-                        static_cast<std::uint32_t>(span));
-}
-
 // I of candidate x: its writer's name is read only when the digest of its
-// initials lets one of the prefixes name it; its own shingles are kept then
-// (when the reply has any), so that T needs no second read. *unread: the
-// message could not be read (it then gives no T either).
+// initials lets one of the prefixes name it. *unread: the message could not
+// be read (it then gives no T either).
 unsigned InitialsEvidence(const QuoteStep& s, std::uint32_t x, bool* unread) {
   const QuoteSource& src = s.source;
   *unread = false;
@@ -390,28 +349,17 @@ unsigned InitialsEvidence(const QuoteStep& s, std::uint32_t x, bool* unread) {
     *unread = true;
     return 0;
   }
-  if (src.cache != nullptr && s.quotes->shingle_count != 0) {
-    KeepShingles(src.cache, x, t);
-  }
   return PrefixesNameWriter(*s.quotes, InitialsOfName(t.name, t.name_length))
              ? kByInitials
              : 0;
 }
 
-// T of candidate x, from the cache when its shingles are kept.
+// T of candidate x.
 bool TextEvidence(const QuoteStep& s, std::uint32_t x) {
   const QuoteSource& src = s.source;
-  if (src.cache != nullptr) {
-    const auto kept = src.cache->where.find(x);
-    if (kept != src.cache->where.end()) {
-      return SharesShingles(s.quotes,
-                            src.cache->shingles.data() + (kept->second >> 32),
-                            static_cast<std::uint32_t>(kept->second));
-    }
-  }
   MessageText t;
   if (!src.read(src.context, x, &t)) return false;
-  return SharesText(s, x, t);
+  return SharesOwnText(s.quotes, t.text, t.text_length);
 }
 
 // Step 3 for message i, still a root: its parent, or kNoMessage.
@@ -423,7 +371,6 @@ std::uint32_t QuotedParent(const QuoteStep& s, std::uint32_t* subject_jump,
   if (!src.read(src.context, i, &own)) return kNoMessage;
   ReadReplyQuotes(own.text, own.text_length, s.quotes);
   if (!s.quotes->has_quote) return kNoMessage;
-  if (src.cache != nullptr) MakeRoom(src.cache);
 
   // The candidates, nearest first, with what needs no text: H, D, A. When
   // one has H, only those with H can win, and only their texts are read.
@@ -491,7 +438,7 @@ std::uint32_t QuotedParent(const QuoteStep& s, std::uint32_t* subject_jump,
     MessageText t;
     if (!src.read(src.context, y, &t)) continue;
     if (PrefixesNameWriter(*s.quotes, InitialsOfName(t.name, t.name_length)) &&
-        SharesText(s, y, t)) {
+        SharesOwnText(s.quotes, t.text, t.text_length)) {
       return y;
     }
   }

@@ -60,8 +60,8 @@
 //   ReplyTree out = {parent, first_child, next_sibling};   // n each
 //   BuildReplyTree(in, &out, work);   // work: ReplyTreeWorkSize(n) bytes
 //
-// Nothing is allocated but the OwnTextCache of the QuoteSource: the arrays
-// and the work block belong to the caller (the link buffer). Runs in O(n log n) for any input, forged kludges and
+// Nothing is allocated: the arrays and the work block belong to the caller
+// (the link buffer). Runs in O(n log n) for any input, forged kludges and
 // names included: the candidates by addressee come from radix-sorted
 // (subject chain, name) groups, and the walks back over descendants jump
 // over stretches already known to lie in one tree. It reads nothing but its
@@ -73,8 +73,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
-#include <vector>
 
 namespace skeindo {
 
@@ -96,17 +94,6 @@ struct MessageText {
   std::size_t text_length;
 };
 
-// The own-text shingles (quote_text.h, OwnShingles) of the candidates step 3
-// has weighed, kept so that a candidate weighed for many replies is split
-// into words once. Kept until kOwnTextCacheShingles are held, then
-// forgotten all at once and filled again: at most 32 MiB.
-constexpr std::size_t kOwnTextCacheShingles = std::size_t{1} << 23;
-struct OwnTextCache {
-  std::vector<std::uint32_t> shingles;
-  // By position: where its shingles begin (high half) and how many.
-  std::unordered_map<std::uint32_t, std::uint64_t> where;
-};
-
 // Where step 3 finds what it reads, by position.
 struct QuoteSource {
   // The date-written time (minutes from midnight, kNoTime: unknown;
@@ -116,8 +103,6 @@ struct QuoteSource {
   // False when the message cannot be read: it gives no evidence.
   bool (*read)(void* context, std::uint32_t position, MessageText* out);
   void* context;
-  // Null: a candidate's text is read again for each reply.
-  OwnTextCache* cache;
 };
 
 // A bit of ReplyTreeInput::subject_flags.

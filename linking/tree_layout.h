@@ -201,12 +201,9 @@ template <typename Kludge>
                                     std::uint32_t n, ReadMessageText read,
                                     void* room) {
   LayoutQuotes<Kludge> q = {&l, read, room};
-  // Held here, outside the guard: a fault jumps out of the builder, and the
-  // cache is still freed.
-  OwnTextCache cache;
   const QuoteSource source = {&LayoutQuotes<Kludge>::Written,
                               &LayoutQuotes<Kludge>::Initials,
-                              &LayoutQuotes<Kludge>::Read, &q, &cache};
+                              &LayoutQuotes<Kludge>::Read, &q};
   const TreeArrays arrays = {n,
                              l.msgid,
                              l.reply,

@@ -141,9 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
   }
 
   Source source = {&messages, std::vector<std::uint32_t>(n)};
-  skeindo::OwnTextCache cache;
-  const skeindo::QuoteSource quotes = {Written, Initials, Read, &source,
-                                       &cache};
+  const skeindo::QuoteSource quotes = {Written, Initials, Read, &source};
   std::vector<std::uint32_t> parent(n), first_child(n), next_sibling(n);
   std::vector<std::uint64_t> work(skeindo::ReplyTreeWorkSize(n) / 8 + 1);
   const skeindo::ReplyTreeInput in = {

@@ -161,9 +161,8 @@ Tree Build(const std::vector<M>& messages,
   tree.next_sibling.assign(n, 7);
   std::vector<std::uint64_t> work(ReplyTreeWorkSize(n) / 8 + 1);
   Source source = {&messages, std::vector<std::uint32_t>(n)};
-  OwnTextCache cache;
   const QuoteSource quotes = {SourceWritten, SourceInitials, SourceRead,
-                              &source, &cache};
+                              &source};
   ReplyTreeInput in = {n,           msgid.data(), reply.data(), prev.data(),
                        from.data(), to.data(),    flags.data(), same,
                        &context,    &quotes};
