@@ -329,7 +329,6 @@ constexpr unsigned kByInitials = 4;   // I
 constexpr unsigned kByText = 8;       // T
 constexpr unsigned kByTime = 16;      // H
 constexpr unsigned kFromQuotes = kByInitials | kByText | kByTime;
-constexpr unsigned kUnread = 32;  // not evidence: the text cannot be read
 
 struct QuoteStep {
   const ReplyTreeInput& in;
@@ -337,21 +336,30 @@ struct QuoteStep {
   ReplyQuotes* quotes;  // of the message whose turn it is
 };
 
+// Marks of a candidate beside its evidence, not evidence themselves.
+constexpr unsigned kUnread = 32;      // its text cannot be read
+constexpr unsigned kTextWeighed = 64;  // T is known: kTextHolds or not
+constexpr unsigned kTextHolds = 128;
+constexpr unsigned kEvidence = 31;
+
 // I of candidate x: its writer's name is read only when the digest of its
-// initials lets one of the prefixes name it. *unread: the message could not
-// be read (it then gives no T either).
-unsigned InitialsEvidence(const QuoteStep& s, std::uint32_t x, bool* unread) {
+// initials lets one of the prefixes name it. Its text is in hand then, so
+// T is weighed at once (when the reply has shingles): no text is read twice
+// for one reply. Returns the evidence and marks.
+unsigned InitialsEvidence(const QuoteStep& s, std::uint32_t x) {
   const QuoteSource& src = s.source;
-  *unread = false;
   if (!PrefixesMayName(*s.quotes, src.initials(src.context, x))) return 0;
   MessageText t;
-  if (!src.read(src.context, x, &t)) {
-    *unread = true;
-    return 0;
+  if (!src.read(src.context, x, &t)) return kUnread;
+  unsigned e = 0;
+  if (PrefixesNameWriter(*s.quotes, InitialsOfName(t.name, t.name_length))) {
+    e |= kByInitials;
   }
-  return PrefixesNameWriter(*s.quotes, InitialsOfName(t.name, t.name_length))
-             ? kByInitials
-             : 0;
+  if (s.quotes->shingle_count != 0) {
+    e |= kTextWeighed;
+    if (SharesOwnText(s.quotes, t.text, t.text_length)) e |= kTextHolds;
+  }
+  return e;
 }
 
 // T of candidate x.
@@ -409,21 +417,22 @@ std::uint32_t QuotedParent(const QuoteStep& s, std::uint32_t* subject_jump,
   std::uint32_t eligible = 0;
   for (std::uint32_t k = 0; k < count; ++k) {
     if ((evidence[k] & kByTime) != by_time) continue;
-    bool unread = false;
-    evidence[k] |= InitialsEvidence(s, candidates[k], &unread);
-    if (unread) evidence[k] |= kUnread;
+    evidence[k] |= InitialsEvidence(s, candidates[k]);
     order[eligible++] = k;
   }
   std::stable_sort(order, order + eligible,
                    [&evidence](std::uint32_t a, std::uint32_t b) {
-                     return (evidence[a] & ~kUnread) >
-                            (evidence[b] & ~kUnread);
+                     return (evidence[a] & kEvidence) >
+                            (evidence[b] & kEvidence);
                    });
   if (s.quotes->shingle_count != 0) {
     for (std::uint32_t k = 0; k < eligible; ++k) {
       const std::uint32_t c = order[k];
       if ((evidence[c] & kUnread) != 0) continue;
-      if (TextEvidence(s, candidates[c])) return candidates[c];
+      const bool holds = (evidence[c] & kTextWeighed) != 0
+                             ? (evidence[c] & kTextHolds) != 0
+                             : TextEvidence(s, candidates[c]);
+      if (holds) return candidates[c];
     }
   }
   if (eligible != 0 && (evidence[order[0]] & kFromQuotes) != 0) {
