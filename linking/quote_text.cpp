@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "linking/little_endian.h"
+
 namespace skeindo {
 
 namespace {
 
 bool IsBlank(std::uint8_t c) { return c == ' ' || c == '\t'; }
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsLineEnd(std::uint8_t c) { return c == '\r' || c == '\n' || c == 0; }
 
 // Letters and digits make words: ASCII ones and the letters of code page
 // 866 (0x80..0xAF, 0xE0..0xF1); box drawing and the rest separate words.
@@ -35,6 +38,44 @@ const WordTable& Words() {
   return table;
 }
 
+// A byte of the word `v` that is zero shows as the high bit of that byte in
+// the result; the lowest bit set marks the first zero byte exactly (bits
+// above it may be set wrongly, none below).
+std::uint64_t ZeroBytes(std::uint64_t v) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  return (v - kOnes) & ~v & kHighs;
+}
+
+// Where the line beginning at `at` ends: the first CR, LF or NUL, or
+// `length`. Eight bytes are looked at a time.
+std::size_t LineEnd(const std::uint8_t* text, std::size_t at,
+                    std::size_t length) {
+  constexpr std::uint64_t kCr = 0x0D0D0D0D0D0D0D0Dull;
+  constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0Aull;
+  while (at + 8 <= length) {
+    const std::uint64_t v = LoadLe64(text + at);
+    const std::uint64_t hits = ZeroBytes(v) | ZeroBytes(v ^ kCr) |
+                               ZeroBytes(v ^ kLf);
+    if (hits != 0) {
+      // The lowest byte of a little-endian load is the first in the text.
+      std::uint64_t low = hits & (~hits + 1);
+      std::size_t k = 0;
+      while (low > 0x80) {
+        low >>= 8;
+        ++k;
+      }
+      return at + k;
+    }
+    at += 8;
+  }
+  while (at < length && text[at] != '\r' && text[at] != '\n' &&
+         text[at] != 0) {
+    ++at;
+  }
+  return at;
+}
+
 // The lines of a text that count, up to its tear line: each is handed to
 // `line(begin, length)` without its end.
 template <typename Line>
@@ -42,11 +83,7 @@ void ForEachLine(const std::uint8_t* text, std::size_t length, Line line) {
   length = std::min(length, kMaxTextBytes);
   std::size_t at = 0;
   while (at < length) {
-    std::size_t end = at;
-    while (end < length && text[end] != '\r' && text[end] != '\n' &&
-           text[end] != 0) {
-      ++end;
-    }
+    const std::size_t end = LineEnd(text, at, length);
     const std::uint8_t* l = text + at;
     const std::size_t n = end - at;
     // The text ends at a NUL.
@@ -78,6 +115,19 @@ struct WordWindow {
   unsigned count;
 };
 
+// One more word (its hash): the shingle it ends, once there are three.
+template <typename Shingle>
+void ShingleWord(std::uint32_t hash, WordWindow* words, Shingle& shingle) {
+  if (words->count >= 2) {
+    shingle(Mix(words->window[0] * 0x9E3779B1u + Mix(words->window[1])) ^
+            hash);
+  } else {
+    ++words->count;
+  }
+  words->window[0] = words->window[1];
+  words->window[1] = hash;
+}
+
 template <typename Shingle>
 void ShinglesOf(const std::uint8_t* text, std::size_t length, WordWindow* words,
                 Shingle shingle) {
@@ -91,14 +141,7 @@ void ShinglesOf(const std::uint8_t* text, std::size_t length, WordWindow* words,
       hash = (hash ^ folded[text[at]]) * 16777619u;
       ++at;
     }
-    if (words->count >= 2) {
-      shingle(Mix(words->window[0] * 0x9E3779B1u + Mix(words->window[1])) ^
-              hash);
-    } else {
-      ++words->count;
-    }
-    words->window[0] = words->window[1];
-    words->window[1] = hash;
+    ShingleWord(hash, words, shingle);
   }
 }
 
@@ -288,6 +331,8 @@ void ReadReplyQuotes(const std::uint8_t* text, std::size_t length,
   std::sort(shingles, shingles + out->shingle_count);
   out->shingle_count = static_cast<std::uint32_t>(
       std::unique(shingles, shingles + out->shingle_count) - shingles);
+  // Without shingles the filter is never looked at (SharesOwnText).
+  if (out->shingle_count == 0) return;
   std::fill(out->filter, out->filter + kShingleFilterWords, 0);
   for (std::uint32_t k = 0; k < out->shingle_count; ++k) {
     const std::uint32_t bit = shingles[k] & (kShingleFilterWords * 64 - 1);
@@ -328,26 +373,63 @@ bool SharesOwnText(ReplyQuotes* quotes, const std::uint8_t* text,
   if (total == 0) return false;
   std::fill(quotes->matched, quotes->matched + (total + 63) / 64, 0);
   std::uint32_t found = 0;
+  auto shingle = [&](std::uint32_t s) {
+    const std::uint32_t low = s & (kShingleFilterWords * 64 - 1);
+    if ((quotes->filter[low / 64] & (std::uint64_t{1} << (low % 64))) == 0) {
+      return;
+    }
+    const std::uint32_t* begin = quotes->shingles;
+    const std::uint32_t* end = begin + total;
+    const std::uint32_t* at = std::lower_bound(begin, end, s);
+    if (at == end || *at != s) return;
+    const auto k = static_cast<std::size_t>(at - begin);
+    const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+    if ((quotes->matched[k / 64] & bit) != 0) return;
+    quotes->matched[k / 64] |= bit;
+    ++found;
+  };
+  // The lines as ForEachLine passes them, but a line of the candidate's own
+  // words is split into words in the same sweep that finds its end: only
+  // its first bytes are looked at before (whether it is a tear, kludge,
+  // SEEN-BY or quote line; a quote prefix lies within its first 10 bytes).
+  const std::uint8_t* folded = Words().folded;
+  length = std::min(length, kMaxTextBytes);
   WordWindow words = {{0, 0}, 0};
-  ForEachLine(text, length, [&](const std::uint8_t* line, std::size_t n) {
-    if (std::uint64_t{found} * 10 >= total) return;
-    if (ParseQuoteLine(line, n).level != 0) return;
-    ShinglesOf(line, n, &words, [&](std::uint32_t s) {
-      const std::uint32_t low = s & (kShingleFilterWords * 64 - 1);
-      if ((quotes->filter[low / 64] & (std::uint64_t{1} << (low % 64))) == 0) {
-        return;
+  std::size_t at = 0;
+  while (at < length && std::uint64_t{found} * 10 < total) {
+    const std::uint8_t* l = text + at;
+    const std::size_t head = std::min<std::size_t>(length - at, 16);
+    std::size_t n = 0;  // the line's length, or head when it is longer
+    while (n < head && !IsLineEnd(l[n])) ++n;
+    if (n >= 3 && l[0] == '-' && l[1] == '-' && l[2] == '-' &&
+        (n == 3 || IsBlank(l[3]))) {
+      break;
+    }
+    std::size_t end;
+    if ((n > 0 && l[0] == 0x01) ||
+        (n >= 8 && std::memcmp(l, "SEEN-BY:", 8) == 0) ||
+        ParseQuoteLine(l, n).level != 0) {
+      end = LineEnd(text, at, length);
+    } else {
+      end = at;
+      while (end < length) {
+        while (end < length && folded[text[end]] == 0 &&
+               !IsLineEnd(text[end])) {
+          ++end;
+        }
+        if (end == length || IsLineEnd(text[end])) break;
+        std::uint32_t hash = 2166136261u;
+        while (end < length && folded[text[end]] != 0) {
+          hash = (hash ^ folded[text[end]]) * 16777619u;
+          ++end;
+        }
+        ShingleWord(hash, &words, shingle);
       }
-      const std::uint32_t* begin = quotes->shingles;
-      const std::uint32_t* end = begin + total;
-      const std::uint32_t* at = std::lower_bound(begin, end, s);
-      if (at == end || *at != s) return;
-      const auto k = static_cast<std::size_t>(at - begin);
-      const std::uint64_t bit = std::uint64_t{1} << (k % 64);
-      if ((quotes->matched[k / 64] & bit) != 0) return;
-      quotes->matched[k / 64] |= bit;
-      ++found;
-    });
-  });
+    }
+    // The text ends at a NUL.
+    if (end < length && text[end] == 0) length = end;
+    at = end + 1;
+  }
   return std::uint64_t{found} * 10 >= total;
 }
 

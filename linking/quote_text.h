@@ -95,7 +95,8 @@ struct ReplyQuotes {
   std::uint32_t shingles[kMaxQuoteShingles];  // level 1, sorted, distinct
   std::uint64_t matched[kMaxQuoteShingles / 64];  // work of SharesOwnText
   // One bit per low bits of a shingle: most shingles of a candidate's text
-  // are passed over without a search.
+  // are passed over without a search. Left as it was when there are no
+  // shingles (nothing then looks at it).
   std::uint64_t filter[kShingleFilterWords];
 };
 

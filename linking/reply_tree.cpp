@@ -336,21 +336,38 @@ struct QuoteStep {
   ReplyQuotes* quotes;  // of the message whose turn it is
 };
 
-// T and I of candidate x; both need x's text, which is read only when one
-// of them can hold.
-unsigned TextEvidence(const QuoteStep& s, std::uint32_t x) {
+// Marks of a candidate beside its evidence, not evidence themselves.
+constexpr unsigned kUnread = 32;      // its text cannot be read
+constexpr unsigned kTextWeighed = 64;  // T is known: kTextHolds or not
+constexpr unsigned kTextHolds = 128;
+constexpr unsigned kEvidence = 31;
+
+// I of candidate x: its writer's name is read only when the digest of its
+// initials lets one of the prefixes name it. Its text is in hand then, so
+// T is weighed at once (when the reply has shingles): no text is read twice
+// for one reply. Returns the evidence and marks.
+unsigned InitialsEvidence(const QuoteStep& s, std::uint32_t x) {
   const QuoteSource& src = s.source;
-  const bool may_name = PrefixesMayName(*s.quotes, src.initials(src.context, x));
-  if (!may_name && s.quotes->shingle_count == 0) return 0;
+  if (!PrefixesMayName(*s.quotes, src.initials(src.context, x))) return 0;
   MessageText t;
-  if (!src.read(src.context, x, &t)) return 0;
-  unsigned evidence = 0;
-  if (may_name &&
-      PrefixesNameWriter(*s.quotes, InitialsOfName(t.name, t.name_length))) {
-    evidence |= kByInitials;
+  if (!src.read(src.context, x, &t)) return kUnread;
+  unsigned e = 0;
+  if (PrefixesNameWriter(*s.quotes, InitialsOfName(t.name, t.name_length))) {
+    e |= kByInitials;
   }
-  if (SharesOwnText(s.quotes, t.text, t.text_length)) evidence |= kByText;
-  return evidence;
+  if (s.quotes->shingle_count != 0) {
+    e |= kTextWeighed;
+    if (SharesOwnText(s.quotes, t.text, t.text_length)) e |= kTextHolds;
+  }
+  return e;
+}
+
+// T of candidate x.
+bool TextEvidence(const QuoteStep& s, std::uint32_t x) {
+  const QuoteSource& src = s.source;
+  MessageText t;
+  if (!src.read(src.context, x, &t)) return false;
+  return SharesOwnText(s.quotes, t.text, t.text_length);
 }
 
 // Step 3 for message i, still a root: its parent, or kNoMessage.
@@ -383,7 +400,6 @@ std::uint32_t QuotedParent(const QuoteStep& s, std::uint32_t* subject_jump,
     x = WalkBack(subject_jump, tree_set, in.subject_prev[x], i);
   }
   std::uint32_t best = kNoMessage;
-  unsigned best_evidence = 0;
   std::uint32_t timed = 0;
   for (std::uint32_t k = 0; k < count; ++k) {
     if ((evidence[k] & kByTime) != 0) {
@@ -393,19 +409,35 @@ std::uint32_t QuotedParent(const QuoteStep& s, std::uint32_t* subject_jump,
   }
   // One candidate named by the time: nothing read can change the choice.
   if (timed == 1) return best;
-  best = kNoMessage;
+  // The rest compete by T, I, D, A (all with H or all without). I and what
+  // needs no text come first; then T is weighed in the order a candidate
+  // with T would win: by the other evidence, strongest first, nearest on
+  // ties. The first with T wins, and most texts are never compared.
+  std::uint32_t order[kMaxSubjectCandidates];
+  std::uint32_t eligible = 0;
   for (std::uint32_t k = 0; k < count; ++k) {
     if ((evidence[k] & kByTime) != by_time) continue;
-    // Nothing read can lift a candidate above one with T, I, D and A.
-    const unsigned most = evidence[k] | kByText | kByInitials;
-    if (most <= best_evidence) continue;
-    const unsigned e = evidence[k] | TextEvidence(s, candidates[k]);
-    if (e > best_evidence) {
-      best = candidates[k];
-      best_evidence = e;
+    evidence[k] |= InitialsEvidence(s, candidates[k]);
+    order[eligible++] = k;
+  }
+  std::stable_sort(order, order + eligible,
+                   [&evidence](std::uint32_t a, std::uint32_t b) {
+                     return (evidence[a] & kEvidence) >
+                            (evidence[b] & kEvidence);
+                   });
+  if (s.quotes->shingle_count != 0) {
+    for (std::uint32_t k = 0; k < eligible; ++k) {
+      const std::uint32_t c = order[k];
+      if ((evidence[c] & kUnread) != 0) continue;
+      const bool holds = (evidence[c] & kTextWeighed) != 0
+                             ? (evidence[c] & kTextHolds) != 0
+                             : TextEvidence(s, candidates[c]);
+      if (holds) return candidates[c];
     }
   }
-  if ((best_evidence & kFromQuotes) != 0) return best;
+  if (eligible != 0 && (evidence[order[0]] & kFromQuotes) != 0) {
+    return candidates[order[0]];
+  }
 
   if (s.quotes->prefix_count == 0) return kNoMessage;
   const std::uint32_t stop = i > kQuoteWindow ? i - kQuoteWindow : 0;
