@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "platform/settings.h"
 
@@ -86,6 +87,38 @@ LocalTime& OsFixture::fixed_time() {
   static LocalTime time;
   return time;
 }
+
+namespace {
+
+struct StoreBeforeCall {
+  int at_call = 0;
+  int calls = 0;
+  std::vector<ConcurrentStore> stores;
+};
+
+StoreBeforeCall& PendingStores() {
+  static StoreBeforeCall pending;
+  return pending;
+}
+
+}  // namespace
+
+void StoreBeforeGuardedCall(int at_call, std::vector<ConcurrentStore> stores) {
+  PendingStores() = StoreBeforeCall{at_call, 0, std::move(stores)};
+  g_os.guard_memory_faults = [](void (*fn)(void*), void* context) {
+    StoreBeforeCall& pending = PendingStores();
+    if (++pending.calls == pending.at_call) {
+      for (const ConcurrentStore& store : pending.stores) {
+        for (int i = 0; i < 4; ++i) {
+          store.at[i] = static_cast<std::uint8_t>(store.value >> (8 * i));
+        }
+      }
+    }
+    return RealOsCalls().guard_memory_faults(fn, context);
+  };
+}
+
+int GuardedCalls() { return PendingStores().calls; }
 
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

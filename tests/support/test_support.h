@@ -45,6 +45,19 @@ class OsFixture {
   static LocalTime& fixed_time();
 };
 
+// Another program writing into a mapped base while it is linked: each store
+// puts its 32-bit value (little-endian) at its place just before the guarded
+// call number `at_call` of g_os.guard_memory_faults runs (a link's reading
+// pass, its reading of the index and its write-back are guarded calls 1, 2
+// and 3). GuardedCalls() counts the guarded calls since. An OsFixture puts
+// the real guard back.
+struct ConcurrentStore {
+  std::uint8_t* at;
+  std::uint32_t value;
+};
+void StoreBeforeGuardedCall(int at_call, std::vector<ConcurrentStore> stores);
+int GuardedCalls();
+
 // Whole-file helpers (binary).
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

@@ -463,26 +463,15 @@ TEST_F(JamAreaTest, FieldThatKeepsItsValueIsNotWrittenOverAnotherWriter) {
       {2, 24, 0x5757, 0},      {2, 28, 0x5858, 0x5858}, {2, 32, 0x5959, 0x5959},
       {3, 24, 0x5a5a, 0x5a5a}, {3, 28, 0x5b5b, 0x5b5b}, {3, 32, 0x5c5c, 0x5c5c},
   };
-  static std::uint8_t* headers;
-  static const std::vector<std::uint32_t>* offsets;
-  static int calls;
-  headers = headers_.data();
-  offsets = &image_.offset;
-  calls = 0;
-  // The guard's third call is the write-back: the other writer comes first.
-  g_os.guard_memory_faults = [](void (*fn)(void*), void* context) {
-    if (++calls == 3) {
-      for (const Field& f : kFields) {
-        std::uint8_t* field = headers + (*offsets)[f.message] + f.at;
-        for (int i = 0; i < 4; ++i) {
-          field[i] = static_cast<std::uint8_t>(f.other_writer >> (8 * i));
-        }
-      }
-    }
-    return RealOsCalls().guard_memory_faults(fn, context);
-  };
+  std::vector<ConcurrentStore> stores;
+  for (const Field& f : kFields) {
+    stores.push_back(
+        {headers_.data() + image_.offset[f.message] + f.at, f.other_writer});
+  }
+  // The other writer comes just before the write-back.
+  StoreBeforeGuardedCall(3, stores);
   ASSERT_TRUE(Link()) << OsFixture::console();
-  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(GuardedCalls(), 3);
   EXPECT_EQ(changed_, 3u);
   const std::string after = Headers();
   for (const Field& f : kFields) {

@@ -338,26 +338,15 @@ TEST_F(SquishAreaTest, FieldThatKeepsItsValueIsNotWrittenOverAnotherWriter) {
       {1, 202, 0x5353, 10},     {1, 206, 0x5454, 0x5454},
       {2, 202, 0x5555, 0x5555}, {2, 206, 0x5656, 0x5656},
   };
-  static std::uint8_t* data;
-  static const std::vector<std::uint32_t>* offsets;
-  static int calls;
-  data = data_.data();
-  offsets = &image_.frame_offsets;
-  calls = 0;
-  // The guard's third call is the write-back: the other writer comes first.
-  g_os.guard_memory_faults = [](void (*fn)(void*), void* context) {
-    if (++calls == 3) {
-      for (const Field& f : kFields) {
-        std::uint8_t* field = data + (*offsets)[f.message] + f.at;
-        for (int i = 0; i < 4; ++i) {
-          field[i] = static_cast<std::uint8_t>(f.other_writer >> (8 * i));
-        }
-      }
-    }
-    return RealOsCalls().guard_memory_faults(fn, context);
-  };
+  std::vector<ConcurrentStore> stores;
+  for (const Field& f : kFields) {
+    stores.push_back(
+        {data_.data() + image_.frame_offsets[f.message] + f.at, f.other_writer});
+  }
+  // The other writer comes just before the write-back.
+  StoreBeforeGuardedCall(3, stores);
   ASSERT_TRUE(Link()) << OsFixture::console();
-  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(GuardedCalls(), 3);
   EXPECT_EQ(changed_, 2u);
   for (const Field& f : kFields) {
     SCOPED_TRACE("message " + std::to_string(f.message) + ", field " +

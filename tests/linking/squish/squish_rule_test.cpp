@@ -99,16 +99,7 @@ TEST_F(SquishRuleTest, RandomAreasFollowTheChainRule) {
   std::mt19937 random(20261216);
   const unsigned kLengths[] = {1, 2, 3, 4, 6, 15, 16, 40, 72};
   for (int round = 0; round < 150; ++round) {
-    RandomAreaOptions o;
-    o.seed = random();
-    o.messages = 1 + random() % 400;
-    o.subject_pool = 1 + random() % 40;
-    o.reply_percent = random() % 101;
-    o.bogus_percent = random() % 50;
-    o.shuffle = random() % 2 == 0;
-    o.gap_percent = random() % 3 == 0 ? random() % 30 : 0;
-    o.body_max = random() % 100;
-    o.odd_subjects = random() % 4 != 0;
+    RandomAreaOptions o = DrawAreaOptions(random, true);
     const unsigned link_length = kLengths[random() % 9];
     const bool fold = random() % 2 == 0;
     SCOPED_TRACE("round " + std::to_string(round) + ", seed " +

@@ -12,6 +12,7 @@
 #include "linking/squish/squish_area.h"
 #include "platform/settings.h"
 #include "tests/linking/squish/squish_fixture.h"
+#include "tests/support/squish_messages.h"
 #include "tools/chain_rule.h"
 #include "tools/random_area.h"
 #include "tools/tree_rule.h"
@@ -314,16 +315,7 @@ TEST_F(SquishTreeTest, RandomTreesFollowTheRule) {
   std::mt19937 random(20261216);
   const unsigned kLengths[] = {1, 4, 15, 16, 72};
   for (int round = 0; round < 120; ++round) {
-    RandomAreaOptions o;
-    o.seed = random();
-    o.messages = 1 + random() % 400;
-    o.subject_pool = 1 + random() % 40;
-    o.reply_percent = random() % 101;
-    o.bogus_percent = random() % 50;
-    o.shuffle = random() % 2 == 0;
-    o.gap_percent = random() % 3 == 0 ? random() % 30 : 0;
-    o.body_max = random() % 100;
-    o.odd_subjects = random() % 4 == 0;
+    RandomAreaOptions o = DrawAreaOptions(random, false);
     o.reply_trees = true;
     // Echomail texts of the usual length, and areas where no reply carries
     // a REPLY: the quotes decide.
