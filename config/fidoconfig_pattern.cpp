@@ -10,7 +10,11 @@ char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
-unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+// The place of a character in a range. The tosser's library compares the
+// ends of a range as plain chars, which are signed on PCs and on Windows,
+// where the tosser runs: bytes 0x80 to 0xFF come before 0x00 to 0x7F, so
+// "[\xC0-z]" holds 'b' and "[a-\xE9]" does not.
+int Order(char c) { return static_cast<signed char>(c); }
 
 // The closing ']' of a set whose members start at `members` (after the '['
 // and its '!'), or nullptr when there is none. The first member is never
@@ -28,14 +32,14 @@ bool InSet(const char* members, const char* end, char c) {
   const char* at = members;
   while (at < end) {
     if (*at == '\\') ++at;
-    const unsigned char low = Byte(*at++);
-    unsigned char high = low;
+    const int low = Order(*at++);
+    int high = low;
     // A '-' just before the closing ']' is a member, not a range.
     if (*at == '-' && at + 1 < end) {
       if (*++at == '\\') ++at;
-      high = Byte(*at++);
+      high = Order(*at++);
     }
-    if (Byte(c) >= low && Byte(c) <= high) return true;
+    if (Order(c) >= low && Order(c) <= high) return true;
   }
   return false;
 }

@@ -19,7 +19,8 @@
 // Plain characters compare without regard to ASCII case ("ru.*" matches
 // "RU.FIDO"); set members, ranges and escaped characters compare exactly,
 // byte for byte ("[a-z]*" and "\r*" do not match "RU.FIDO"). Ranges order
-// bytes by their value, 0 to 255. Every element but '*' stands for exactly
+// bytes as signed chars, as the tosser's library does on PCs and Windows:
+// 0x80 to 0xFF first, then 0x00 to 0x7F. Every element but '*' stands for exactly
 // one character: a set, an escape, '?' or '#' never matches the end of the
 // text, and a backslash that ends the pattern matches nothing.
 //

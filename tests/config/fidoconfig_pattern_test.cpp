@@ -71,6 +71,12 @@ TEST(FidoConfigPatternTest, MatchesAsTheTossersLibrary) {
       {"ru[a-z]", "ru", false},
       {"a\\.", "a", false},
       {"a\\", "a\\", false},
+      // Range ends compare as signed chars: bytes above 0x7F come first.
+      {"[\xC0-z]*", "b", true},
+      {"[\xC0-z]*", "\xE9", true},
+      {"[a-\xE9]*", "b", false},
+      {"[\xA0-\xEF]", "\xE0", true},
+      {"[\xA0-\xEF]", "\xF0", false},
       // star before a set, a set of '['
       {"*[0-9]", "ru.os2", true},
       {"*.[!x]*", "ru.fido", true},
