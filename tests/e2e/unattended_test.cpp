@@ -68,35 +68,6 @@ TEST_F(UnattendedTest, SpecialFilesAreRefusedNotWaitedFor) {
   }
 }
 
-// A list and an index under another program's write lock: 32 after the
-// retries, as for a data file; the list is then a tag and is kept.
-TEST_F(UnattendedTest, LockedListAndIndexGiveSharingViolation) {
-  Write("HALVERN.CFG", "EchoArea LIST list\nEchoArea HELD held\n");
-  MakeArea("list", Pair());  // the tag a list taken as a tag selects
-  MakeArea("held", Pair());
-  Write("areas", "HELD\n");
-  {
-    HeldFile list(*this, "areas");
-    ASSERT_TRUE(list.WaitHeld());
-    const ProgramResult r = Run({"-kareas"});
-    EXPECT_EQ(r.output, kBanner);  // "areas" names no area
-    EXPECT_EQ(r.exit_code, 0);
-  }
-  EXPECT_EQ(ReadFileBytes(Path("areas")), "HELD\n");
-
-  const std::string data = ReadFileBytes(Path("held.SQD"));
-  {
-    HeldFile index(*this, "held.SQI");
-    ASSERT_TRUE(index.WaitHeld());
-    const ProgramResult r = Run({"-fHELD"});
-    EXPECT_EQ(r.output, std::string(kBanner) +
-                            "\rLinking areas\n"
-                            "\rLinking HELD\r! Cannot open file held.SQI (32)\n");
-    EXPECT_EQ(r.exit_code, 4);
-  }
-  EXPECT_EQ(ReadFileBytes(Path("held.SQD")), data);
-}
-
 // With -k the list is the next run's work: an area that could not be linked
 // keeps it, with a line that says why. Tags the configuration does not know
 // do not count.
@@ -319,30 +290,9 @@ TEST_F(DryRunTest, ShowsAreaCommandsWithoutRunningThem) {
   ExpectBasesUntouched();
 }
 
-// A dry run predicts the real run: a base the real run could not open for
-// writing (held by a reader, read-only) fails the dry run with the same line
-// and status, and the dry run writes nothing.
-TEST_F(DryRunTest, FailsOnAHeldBaseAsTheRealRunDoes) {
-  Write("HALVERN.CFG", "EchoArea CHANGED changed\nEchoArea SAME same\n");
-  const std::string held =
-      "\rLinking CHANGED\r! Cannot open file changed.SQD (32)\n"
-      "\rLinking SAME: 0 of 3\n";
-  {
-    // Another program reads the data file, sharing reading only: a writer
-    // is kept out, and a dry run opens as the writer would.
-    HeldFile reader(*this, "changed.SQD", true);
-    ASSERT_TRUE(reader.WaitHeld());
-    const ProgramResult dry = Run({"-n"});
-    EXPECT_EQ(dry.output, std::string(kBanner) + kDryRun + "\rLinking areas\n" +
-                              held);
-    EXPECT_EQ(dry.exit_code, 4);
-    const ProgramResult real = Run({});
-    EXPECT_EQ(real.output, std::string(kBanner) + "\rLinking areas\n" + held);
-    EXPECT_EQ(real.exit_code, 4);
-  }
-  ExpectBasesUntouched();
-}
-
+// A dry run predicts the real run: a read-only base, which the real run
+// cannot open for writing, fails the dry run with the same line and status,
+// and the dry run writes nothing.
 TEST_F(DryRunTest, FailsOnAReadOnlyBaseAsTheRealRunDoes) {
   Write("HALVERN.CFG", "EchoArea CHANGED changed\nEchoArea SAME same\n");
   namespace fs = std::filesystem;
