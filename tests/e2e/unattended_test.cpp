@@ -1,7 +1,6 @@
 // Runs nobody watches: a console reader that goes away, special and locked
 // files, a -k list that must survive a failed area, files saved with a
 // byte-order mark, a log that cannot be opened, and the dry run.
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -287,36 +286,6 @@ TEST_F(DryRunTest, ShowsAreaCommandsWithoutRunningThem) {
                 "\rLinking SAME: 0 of 3\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(FileExists(Path("record.txt")));
-  ExpectBasesUntouched();
-}
-
-// A dry run predicts the real run: a read-only base, which the real run
-// cannot open for writing, fails the dry run with the same line and status,
-// and the dry run writes nothing.
-TEST_F(DryRunTest, FailsOnAReadOnlyBaseAsTheRealRunDoes) {
-  Write("HALVERN.CFG", "EchoArea CHANGED changed\nEchoArea SAME same\n");
-  namespace fs = std::filesystem;
-  fs::permissions(Path("changed.SQD"), fs::perms::owner_write,
-                  fs::perm_options::remove);
-  if (std::FILE* f = std::fopen(Path("changed.SQD").c_str(), "r+b")) {
-    std::fclose(f);
-    fs::permissions(Path("changed.SQD"), fs::perms::owner_write,
-                    fs::perm_options::add);
-    GTEST_SKIP() << "read-only files are writable here (run as root)";
-  }
-  const std::string read_only = std::string("\rLinking CHANGED\r! Cannot open "
-                                            "file changed.SQD (") +
-                                (WindowsBuild() ? "5" : "13") + ")\n" +
-                                "\rLinking SAME: 0 of 3\n";
-  const ProgramResult dry = Run({"-n"});
-  EXPECT_EQ(dry.output,
-            std::string(kBanner) + kDryRun + "\rLinking areas\n" + read_only);
-  EXPECT_EQ(dry.exit_code, 4);
-  const ProgramResult real = Run({});
-  EXPECT_EQ(real.output, std::string(kBanner) + "\rLinking areas\n" + read_only);
-  EXPECT_EQ(real.exit_code, 4);
-  fs::permissions(Path("changed.SQD"), fs::perms::owner_write,
-                  fs::perm_options::add);
   ExpectBasesUntouched();
 }
 

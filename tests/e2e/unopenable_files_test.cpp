@@ -1,12 +1,14 @@
 // Files a run cannot open: held by another program through all seven
-// attempts (1.2 s). Each row names the file, how it is held, the options,
-// the whole console output and exit status, and the files that must be left
-// as they were. A held data file, index or message file fails its area with
-// the code of a sharing violation (32) and the run ends with 4; a held list
-// is taken as a tag and kept. Where a row runs the dry run first, the dry
-// run must give the real run's lines and status and write nothing at all.
+// attempts (1.2 s), or read-only where the run must write. Each row names
+// the file, how it is kept from the run, the options, the whole console
+// output and exit status, and the files that must be left as they were. A
+// held data file, index or message file fails its area with the code of a
+// sharing violation (32) and the run ends with 4; a held list is taken as a
+// tag and kept. Where a row runs the dry run first, the dry run must give
+// the real run's lines and status and write nothing at all.
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,8 +27,9 @@ std::vector<SquishMessage> Pair() {
 }
 
 enum class Hold {
-  kWriter,  // another program has it open for reading and writing
-  kReader,  // another program reads it, sharing reading only
+  kWriter,    // another program has it open for reading and writing
+  kReader,    // another program reads it, sharing reading only
+  kReadOnly,  // no write permission (for root: immutable)
 };
 
 struct Row {
@@ -38,7 +41,9 @@ struct Row {
   std::vector<std::string> options;
   bool dry_run_first;
   std::string dry_lines;  // what only the dry run shows after its first line
-  std::string lines;      // the console after the banner
+  // The console after the banner; a read-only row writes "{code}" for the
+  // code of its failed open, which depends on the system and the user.
+  std::string lines;
   int status;
   // Files the real run leaves as they were.
   std::vector<std::string> unchanged;
@@ -87,6 +92,17 @@ std::vector<Row> Rows() {
       {"MessageFileHeldByAReader", "config", kMsgArea, "msgb/msg.echo/3.msg",
        Hold::kReader, {"--fidoconfig=config"}, true,
        "Area MSG.ECHO: Msg base msgb/msg.echo\n", msg_lines + " (32)\n", 4,
+       {"msgb/msg.echo/3.msg"}},
+      // A file the run would write: the dry run opens it for writing too.
+      {"ReadOnlyBase", "HALVERN.CFG", kChanged, "changed.SQD",
+       Hold::kReadOnly, {}, true, "",
+       "\rLinking areas\n"
+       "\rLinking CHANGED\r! Cannot open file changed.SQD ({code})\n"
+       "\rLinking SAME: 0 of 3\n",
+       4, bases},
+      {"ReadOnlyMessageFile", "config", kMsgArea, "msgb/msg.echo/3.msg",
+       Hold::kReadOnly, {"--fidoconfig=config"}, true,
+       "Area MSG.ECHO: Msg base msgb/msg.echo\n", msg_lines + " ({code})\n", 4,
        {"msgb/msg.echo/3.msg"}},
   };
 }
@@ -154,22 +170,47 @@ TEST_P(UnopenableFileTest, FailsAsTheRowSaysAndIsLeftAsItWas) {
   Write(row.config_file, row.config);
   const Snapshot all = Take();
   const Snapshot before = Take(row.unchanged);
-  HeldFile held(*this, row.file, row.hold == Hold::kReader);
-  ASSERT_TRUE(held.WaitHeld());
+  std::string code;
+  std::unique_ptr<HeldFile> held;
+  std::unique_ptr<UnwritableFile> read_only;
+  if (row.hold == Hold::kReadOnly) {
+    read_only = std::make_unique<UnwritableFile>(Path(row.file));
+    switch (read_only->how()) {
+      case UnwritableFile::kWritable:
+        GTEST_SKIP() << row.file << " stays writable: neither its permissions "
+                     << "nor the immutable flag (a file system without it, "
+                     << "a user who may not set it) keep this user out";
+      case UnwritableFile::kReadOnly:
+        code = WindowsBuild() ? "5" : "13";  // access denied, EACCES
+        break;
+      case UnwritableFile::kImmutable:
+        code = WindowsBuild() ? "5" : "1";  // access denied, EPERM
+        break;
+    }
+  } else {
+    held = std::make_unique<HeldFile>(*this, row.file,
+                                      row.hold == Hold::kReader);
+    ASSERT_TRUE(held->WaitHeld());
+  }
+  std::string lines = row.lines;
+  const std::size_t at = lines.find("{code}");
+  if (at != std::string::npos) lines.replace(at, 6, code);
 
   if (row.dry_run_first) {
     std::vector<std::string> options = {"-n"};
     options.insert(options.end(), row.options.begin(), row.options.end());
     const ProgramResult dry = Run(options);
     EXPECT_EQ(dry.output,
-              std::string(kBanner) + kDryRun + row.dry_lines + row.lines);
+              std::string(kBanner) + kDryRun + row.dry_lines + lines);
     EXPECT_EQ(dry.exit_code, row.status);
     ExpectUnchanged(all);
   }
   const ProgramResult real = Run(row.options);
-  EXPECT_EQ(real.output, std::string(kBanner) + row.lines);
+  EXPECT_EQ(real.output, std::string(kBanner) + lines);
   EXPECT_EQ(real.exit_code, row.status);
-  EXPECT_EQ(held.Release(), 0);
+  if (held != nullptr) {
+    EXPECT_EQ(held->Release(), 0);
+  }
   ExpectUnchanged(before);
 }
 
