@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,9 @@ struct Row {
   // Files the real run leaves as they were.
   std::vector<std::string> unchanged;
 };
+
+// A row shows as its name (in test listings and failures).
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 constexpr char kDryRun[] = "Dry run: only the log is written\n";
 constexpr char kLinked[] =
