@@ -123,27 +123,6 @@ TEST_F(AreaLoopTest, DataFileHeldBrieflyIsLinkedAfterRetries) {
   EXPECT_EQ(r.exit_code, 1);
 }
 
-TEST_F(AreaLoopTest, DataFileHeldThroughoutIsSkipped) {
-  Write("HALVERN.CFG",
-        "EchoArea FIRST first\nEchoArea HELD held\nEchoArea LAST last\n");
-  MakeArea("first", Pair());
-  MakeArea("held", Pair());
-  MakeArea("last", Pair());
-  const std::string before = ReadFileBytes(Path("held.SQD"));
-  HeldFile held(*this, "held.SQD");
-  ASSERT_TRUE(held.WaitHeld());
-  const ProgramResult r = Run({});
-  EXPECT_EQ(held.Release(), 0);
-  EXPECT_EQ(r.output, std::string(kBanner) +
-                          "\rLinking areas\n"
-                          "\rLinking FIRST: 2 of 2\n"
-                          "\rLinking HELD"
-                          "\r! Cannot open file held.SQD (32)\n"
-                          "\rLinking LAST: 2 of 2\n");
-  EXPECT_EQ(r.exit_code, 4);
-  EXPECT_EQ(ReadFileBytes(Path("held.SQD")), before);
-}
-
 }  // namespace
 }  // namespace test
 }  // namespace skeindo

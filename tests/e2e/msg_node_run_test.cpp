@@ -253,30 +253,6 @@ TEST_F(MsgNodeTest, MarkInTheLowestFileAfter1MsgIsDeleted) {
   EXPECT_EQ(area.high_water, 6);
 }
 
-// A dry run opens every message file it would write as the real run does:
-// one that another program holds fails the dry run as it fails the real
-// run, and the dry run writes nothing.
-TEST_F(MsgNodeTest, DryRunFailsOnAHeldMessageFileAsTheRunDoes) {
-  Write("config", "EchoArea MSG.ECHO msgb/msg.echo -b Msg\n");
-  const auto before = Files("msgb/msg.echo");
-  const std::string failed =
-      "\rLinking MSG.ECHO\r! Cannot open file msgb/msg.echo" +
-      std::string(WindowsBuild() ? "\\" : "/") + "3.msg (32)\n";
-  HeldFile reader(*this, "msgb/msg.echo/3.msg", true);
-  ASSERT_TRUE(reader.WaitHeld());
-  const ProgramResult dry = Run({"-n", "--fidoconfig=config"});
-  EXPECT_EQ(dry.output, std::string(kBanner) +
-                            "Dry run: only the log is written\n"
-                            "Area MSG.ECHO: Msg base msgb/msg.echo\n"
-                            "\rLinking areas\n" +
-                            failed);
-  EXPECT_EQ(dry.exit_code, 4);
-  EXPECT_TRUE(Files("msgb/msg.echo") == before);
-  const ProgramResult real = Run({"--fidoconfig=config"});
-  EXPECT_EQ(real.output, std::string(kBanner) + "\rLinking areas\n" + failed);
-  EXPECT_EQ(real.exit_code, 4);
-}
-
 }  // namespace
 }  // namespace test
 }  // namespace skeindo

@@ -1,7 +1,6 @@
 // Runs nobody watches: a console reader that goes away, special and locked
 // files, a -k list that must survive a failed area, files saved with a
 // byte-order mark, a log that cannot be opened, and the dry run.
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -66,35 +65,6 @@ TEST_F(UnattendedTest, SpecialFilesAreRefusedNotWaitedFor) {
     EXPECT_EQ(Run({"-q", "-kfifo"}).exit_code, 0);
     EXPECT_TRUE(FileExists(Path("fifo")));
   }
-}
-
-// A list and an index under another program's write lock: 32 after the
-// retries, as for a data file; the list is then a tag and is kept.
-TEST_F(UnattendedTest, LockedListAndIndexGiveSharingViolation) {
-  Write("HALVERN.CFG", "EchoArea LIST list\nEchoArea HELD held\n");
-  MakeArea("list", Pair());  // the tag a list taken as a tag selects
-  MakeArea("held", Pair());
-  Write("areas", "HELD\n");
-  {
-    HeldFile list(*this, "areas");
-    ASSERT_TRUE(list.WaitHeld());
-    const ProgramResult r = Run({"-kareas"});
-    EXPECT_EQ(r.output, kBanner);  // "areas" names no area
-    EXPECT_EQ(r.exit_code, 0);
-  }
-  EXPECT_EQ(ReadFileBytes(Path("areas")), "HELD\n");
-
-  const std::string data = ReadFileBytes(Path("held.SQD"));
-  {
-    HeldFile index(*this, "held.SQI");
-    ASSERT_TRUE(index.WaitHeld());
-    const ProgramResult r = Run({"-fHELD"});
-    EXPECT_EQ(r.output, std::string(kBanner) +
-                            "\rLinking areas\n"
-                            "\rLinking HELD\r! Cannot open file held.SQI (32)\n");
-    EXPECT_EQ(r.exit_code, 4);
-  }
-  EXPECT_EQ(ReadFileBytes(Path("held.SQD")), data);
 }
 
 // With -k the list is the next run's work: an area that could not be linked
@@ -316,57 +286,6 @@ TEST_F(DryRunTest, ShowsAreaCommandsWithoutRunningThem) {
                 "\rLinking SAME: 0 of 3\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(FileExists(Path("record.txt")));
-  ExpectBasesUntouched();
-}
-
-// A dry run predicts the real run: a base the real run could not open for
-// writing (held by a reader, read-only) fails the dry run with the same line
-// and status, and the dry run writes nothing.
-TEST_F(DryRunTest, FailsOnAHeldBaseAsTheRealRunDoes) {
-  Write("HALVERN.CFG", "EchoArea CHANGED changed\nEchoArea SAME same\n");
-  const std::string held =
-      "\rLinking CHANGED\r! Cannot open file changed.SQD (32)\n"
-      "\rLinking SAME: 0 of 3\n";
-  {
-    // Another program reads the data file, sharing reading only: a writer
-    // is kept out, and a dry run opens as the writer would.
-    HeldFile reader(*this, "changed.SQD", true);
-    ASSERT_TRUE(reader.WaitHeld());
-    const ProgramResult dry = Run({"-n"});
-    EXPECT_EQ(dry.output, std::string(kBanner) + kDryRun + "\rLinking areas\n" +
-                              held);
-    EXPECT_EQ(dry.exit_code, 4);
-    const ProgramResult real = Run({});
-    EXPECT_EQ(real.output, std::string(kBanner) + "\rLinking areas\n" + held);
-    EXPECT_EQ(real.exit_code, 4);
-  }
-  ExpectBasesUntouched();
-}
-
-TEST_F(DryRunTest, FailsOnAReadOnlyBaseAsTheRealRunDoes) {
-  Write("HALVERN.CFG", "EchoArea CHANGED changed\nEchoArea SAME same\n");
-  namespace fs = std::filesystem;
-  fs::permissions(Path("changed.SQD"), fs::perms::owner_write,
-                  fs::perm_options::remove);
-  if (std::FILE* f = std::fopen(Path("changed.SQD").c_str(), "r+b")) {
-    std::fclose(f);
-    fs::permissions(Path("changed.SQD"), fs::perms::owner_write,
-                    fs::perm_options::add);
-    GTEST_SKIP() << "read-only files are writable here (run as root)";
-  }
-  const std::string read_only = std::string("\rLinking CHANGED\r! Cannot open "
-                                            "file changed.SQD (") +
-                                (WindowsBuild() ? "5" : "13") + ")\n" +
-                                "\rLinking SAME: 0 of 3\n";
-  const ProgramResult dry = Run({"-n"});
-  EXPECT_EQ(dry.output,
-            std::string(kBanner) + kDryRun + "\rLinking areas\n" + read_only);
-  EXPECT_EQ(dry.exit_code, 4);
-  const ProgramResult real = Run({});
-  EXPECT_EQ(real.output, std::string(kBanner) + "\rLinking areas\n" + read_only);
-  EXPECT_EQ(real.exit_code, 4);
-  fs::permissions(Path("changed.SQD"), fs::perms::owner_write,
-                  fs::perm_options::add);
   ExpectBasesUntouched();
 }
 

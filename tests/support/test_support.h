@@ -155,6 +155,30 @@ class SquishLock {
   std::intptr_t handle_ = -1;
 };
 
+// A file no program may open for writing while this lives; destruction
+// gives the write access back. It first takes the file's write permission
+// (on Windows sets its read-only attribute). That does not stop root (nor,
+// under Wine, a Windows program run as root), so where the file still opens
+// for writing it also sets the Linux file system's immutable flag, which
+// keeps root out too; how() says what holds the file, kWritable when nothing
+// could (a file system without the flag, a user who may not set it).
+class UnwritableFile {
+ public:
+  enum How { kWritable, kReadOnly, kImmutable };
+
+  explicit UnwritableFile(const std::string& path);
+  ~UnwritableFile();
+  UnwritableFile(const UnwritableFile&) = delete;
+  UnwritableFile& operator=(const UnwritableFile&) = delete;
+
+  How how() const { return how_; }
+
+ private:
+  std::string path_;
+  How how_ = kWritable;
+  unsigned long mode_ = 0;  // the permissions or attributes to give back
+};
+
 // One page whose first byte, when touched, raises the memory fault that
 // guard_memory_faults catches: a shared mapping of a file cut to length 0
 // (SIGBUS) on POSIX, a reserved page without access on Windows.
