@@ -47,55 +47,71 @@ std::uint64_t ZeroBytes(std::uint64_t v) {
   return (v - kOnes) & ~v & kHighs;
 }
 
-// Where the line beginning at `at` ends: the first CR, LF or NUL, or
-// `length`. Eight bytes are looked at a time.
-std::size_t LineEnd(const std::uint8_t* text, std::size_t at,
-                    std::size_t length) {
-  constexpr std::uint64_t kCr = 0x0D0D0D0D0D0D0D0Dull;
-  constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0Aull;
-  while (at + 8 <= length) {
-    const std::uint64_t v = LoadLe64(text + at);
-    const std::uint64_t hits = ZeroBytes(v) | ZeroBytes(v ^ kCr) |
-                               ZeroBytes(v ^ kLf);
-    if (hits != 0) {
-      // The lowest byte of a little-endian load is the first in the text.
-      std::uint64_t low = hits & (~hits + 1);
-      std::size_t k = 0;
-      while (low > 0x80) {
-        low >>= 8;
-        ++k;
-      }
-      return at + k;
-    }
-    at += 8;
-  }
-  while (at < length && text[at] != '\r' && text[at] != '\n' &&
-         text[at] != 0) {
-    ++at;
-  }
-  return at;
+// Copies up to kMaxTextBytes of a text into `copy` (ReplyQuotes::text) and
+// zeroes the padding after it: the copy ends at a NUL. Returns its length.
+std::size_t CopyText(const std::uint8_t* text, std::size_t length,
+                     std::uint8_t* copy) {
+  length = std::min(length, kMaxTextBytes);
+  if (length != 0) std::memcpy(copy, text, length);
+  std::memset(copy + length, 0, kTextPadding);
+  return length;
 }
 
-// The lines of a text that count, up to its tear line: each is handed to
-// `line(begin, length)` without its end.
+// The first CR, LF or NUL at or after `p` in a copy. Eight bytes are looked
+// at a time: a byte below 0x0E shows as the high bit of its byte in `low`
+// (all such bytes do; bits above the lowest may be set wrongly), and each
+// one shown is checked.
+const std::uint8_t* LineEnd(const std::uint8_t* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  for (;; p += 8) {
+    const std::uint64_t v = LoadLe64(p);
+    std::uint64_t low = (v - 0x0E * kOnes) & ~v & kHighs;
+    while (low != 0) {
+      // The lowest byte of a little-endian load is the first in the text.
+      const std::uint8_t* at = p + (__builtin_ctzll(low) >> 3);
+      if (IsLineEnd(*at)) return at;
+      low &= low - 1;
+    }
+  }
+}
+
+// Whether the line at `p` in a copy may be a quote line: the first ">" of a
+// quote line lies within its first 3 + kMaxInitials + 1 bytes (up to 3
+// blanks, the initials, the ">"; ParseQuoteLine). A ">" past the line's end
+// only costs a parse.
+static_assert(3 + kMaxInitials + 1 == 10, "the first 10 bytes");
+bool MayBeQuoteLine(const std::uint8_t* p) {
+  constexpr std::uint64_t kGreater = 0x3E3E3E3E3E3E3E3Eull;
+  return ZeroBytes(LoadLe64(p) ^ kGreater) != 0 || p[8] == '>' ||
+         p[9] == '>';
+}
+
+// The length of the line at `p` in a copy, or 16 when it is longer: enough
+// for ParseQuoteLine to tell a quote line.
+std::size_t HeadLength(const std::uint8_t* p) {
+  std::size_t n = 0;
+  while (n < 16 && !IsLineEnd(p[n])) ++n;
+  return n;
+}
+
+// The lines of a copy of `length` bytes that count, up to its tear line:
+// each is handed to `line(begin, length)` without its end.
 template <typename Line>
 void ForEachLine(const std::uint8_t* text, std::size_t length, Line line) {
-  length = std::min(length, kMaxTextBytes);
-  std::size_t at = 0;
-  while (at < length) {
-    const std::size_t end = LineEnd(text, at, length);
-    const std::uint8_t* l = text + at;
-    const std::size_t n = end - at;
-    // The text ends at a NUL.
-    if (end < length && text[end] == 0) length = end;
-    at = end + 1;
+  const std::uint8_t* const stop = text + length;
+  const std::uint8_t* l = text;
+  while (l != stop) {
+    const std::uint8_t* end = LineEnd(l);
+    const auto n = static_cast<std::size_t>(end - l);
     if (n >= 3 && l[0] == '-' && l[1] == '-' && l[2] == '-' &&
         (n == 3 || IsBlank(l[3]))) {
       return;
     }
-    if (n > 0 && l[0] == 0x01) continue;
-    if (n >= 8 && std::memcmp(l, "SEEN-BY:", 8) == 0) continue;
-    line(l, n);
+    if (l[0] != 0x01 && std::memcmp(l, "SEEN-BY:", 8) != 0) line(l, n);
+    // The text ends at a NUL.
+    if (*end == 0) return;
+    l = end + 1;
   }
 }
 
@@ -108,8 +124,8 @@ std::uint32_t Mix(std::uint32_t h) {
   return h;
 }
 
-// The shingles of the words in [text, text + length), with the last two
-// words before them in window[0..1] (count: words seen so far, up to 3).
+// The words a shingle is made of: the last two seen in window[0..1] (count:
+// words seen so far, up to 2).
 struct WordWindow {
   std::uint32_t window[2];
   unsigned count;
@@ -128,19 +144,25 @@ void ShingleWord(std::uint32_t hash, WordWindow* words, Shingle& shingle) {
   words->window[1] = hash;
 }
 
+// The shingles of the words from `p` up to the end of its line in a copy
+// (CopyText); returns that end. Words are hashed with FNV-1a over their
+// folded bytes; a line's end is never part of a word, so only the bytes
+// between words are checked for it.
 template <typename Shingle>
-void ShinglesOf(const std::uint8_t* text, std::size_t length, WordWindow* words,
-                Shingle shingle) {
+const std::uint8_t* ShinglesToLineEnd(const std::uint8_t* p, WordWindow* words,
+                                      Shingle& shingle) {
   const std::uint8_t* folded = Words().folded;
-  std::size_t at = 0;
-  while (at < length) {
-    while (at < length && folded[text[at]] == 0) ++at;
-    if (at == length) break;
-    std::uint32_t hash = 2166136261u;
-    while (at < length && folded[text[at]] != 0) {
-      hash = (hash ^ folded[text[at]]) * 16777619u;
-      ++at;
+  std::uint8_t f = folded[*p];
+  for (;;) {
+    while (f == 0) {
+      if (IsLineEnd(*p)) return p;
+      f = folded[*++p];
     }
+    std::uint32_t hash = 2166136261u;
+    do {
+      hash = (hash ^ f) * 16777619u;
+      f = folded[*++p];
+    } while (f != 0);
     ShingleWord(hash, words, shingle);
   }
 }
@@ -284,8 +306,10 @@ void ReadReplyQuotes(const std::uint8_t* text, std::size_t length,
   std::size_t header_length[kMaxHeaderLines];
   std::size_t header_lines = 0;
   WordWindow words = {{0, 0}, 0};
-  ForEachLine(text, length, [&](const std::uint8_t* line, std::size_t n) {
-    const QuoteLine q = ParseQuoteLine(line, n);
+  const std::size_t copied = CopyText(text, length, out->text);
+  ForEachLine(out->text, copied, [&](const std::uint8_t* line, std::size_t n) {
+    const QuoteLine q =
+        MayBeQuoteLine(line) ? ParseQuoteLine(line, n) : QuoteLine{};
     if (q.level == 0) {
       if (out->has_quote) return;
       std::size_t k = 0;
@@ -321,11 +345,12 @@ void ReadReplyQuotes(const std::uint8_t* text, std::size_t length,
         out->prefixes[out->prefix_count++] = q.initials;
       }
     }
-    ShinglesOf(line + q.body, n - q.body, &words, [out](std::uint32_t s) {
+    auto keep = [out](std::uint32_t s) {
       if (out->shingle_count < kMaxQuoteShingles) {
         out->shingles[out->shingle_count++] = s;
       }
-    });
+    };
+    ShinglesToLineEnd(line + q.body, &words, keep);
   });
   std::uint32_t* shingles = out->shingles;
   std::sort(shingles, shingles + out->shingle_count);
@@ -392,43 +417,25 @@ bool SharesOwnText(ReplyQuotes* quotes, const std::uint8_t* text,
   // words is split into words in the same sweep that finds its end: only
   // its first bytes are looked at before (whether it is a tear, kludge,
   // SEEN-BY or quote line; a quote prefix lies within its first 10 bytes).
-  const std::uint8_t* folded = Words().folded;
-  length = std::min(length, kMaxTextBytes);
+  // The copy ends at a NUL, so no sweep needs a bound.
+  CopyText(text, length, quotes->text);
   WordWindow words = {{0, 0}, 0};
-  std::size_t at = 0;
-  while (at < length && std::uint64_t{found} * 10 < total) {
-    const std::uint8_t* l = text + at;
-    const std::size_t head = std::min<std::size_t>(length - at, 16);
-    std::size_t n = 0;  // the line's length, or head when it is longer
-    while (n < head && !IsLineEnd(l[n])) ++n;
-    if (n >= 3 && l[0] == '-' && l[1] == '-' && l[2] == '-' &&
-        (n == 3 || IsBlank(l[3]))) {
+  const std::uint8_t* l = quotes->text;
+  while (std::uint64_t{found} * 10 < total) {
+    if (l[0] == '-' && l[1] == '-' && l[2] == '-' &&
+        (IsBlank(l[3]) || IsLineEnd(l[3]))) {
       break;
     }
-    std::size_t end;
-    if ((n > 0 && l[0] == 0x01) ||
-        (n >= 8 && std::memcmp(l, "SEEN-BY:", 8) == 0) ||
-        ParseQuoteLine(l, n).level != 0) {
-      end = LineEnd(text, at, length);
+    const std::uint8_t* end;
+    if (l[0] == 0x01 || std::memcmp(l, "SEEN-BY:", 8) == 0 ||
+        (MayBeQuoteLine(l) && ParseQuoteLine(l, HeadLength(l)).level != 0)) {
+      end = LineEnd(l);
     } else {
-      end = at;
-      while (end < length) {
-        while (end < length && folded[text[end]] == 0 &&
-               !IsLineEnd(text[end])) {
-          ++end;
-        }
-        if (end == length || IsLineEnd(text[end])) break;
-        std::uint32_t hash = 2166136261u;
-        while (end < length && folded[text[end]] != 0) {
-          hash = (hash ^ folded[text[end]]) * 16777619u;
-          ++end;
-        }
-        ShingleWord(hash, &words, shingle);
-      }
+      end = ShinglesToLineEnd(l, &words, shingle);
     }
     // The text ends at a NUL.
-    if (end < length && text[end] == 0) length = end;
-    at = end + 1;
+    if (*end == 0) break;
+    l = end + 1;
   }
   return std::uint64_t{found} * 10 >= total;
 }

@@ -42,6 +42,7 @@ constexpr std::size_t kMaxQuotePrefixes = 16;
 constexpr std::size_t kMaxQuoteShingles = 4096;
 constexpr std::size_t kMaxInitials = 6;
 constexpr std::size_t kShingleFilterWords = 1024;
+constexpr std::size_t kTextPadding = 16;
 
 // A date-written time, in minutes from midnight (0..1439); kNoTime: none.
 constexpr std::uint16_t kNoTime = 0xFFFF;
@@ -98,6 +99,10 @@ struct ReplyQuotes {
   // are passed over without a search. Left as it was when there are no
   // shingles (nothing then looks at it).
   std::uint64_t filter[kShingleFilterWords];
+  // The text being read, copied and followed by kTextPadding zero bytes: the
+  // sweeps over it need no bounds checks (every line ends at a CR, LF or
+  // NUL, and the 16 bytes from the start of any line can be loaded).
+  std::uint8_t text[kMaxTextBytes + kTextPadding];
 };
 
 // Reads up to kMaxTextBytes of a reply's text.

@@ -167,6 +167,12 @@ TEST(QuoteTextTest, ReadingAReply) {
        {},
        {"AB"},
        1},
+      {"control bytes other than CR and LF do not end a line",
+       "x\rsome words\x0C> w1 w2 w3\r\tAB>\tw1\x0Bw2\x01w3\r",
+       true,
+       {},
+       {"AB"},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -223,6 +229,11 @@ TEST(QuoteTextTest, EvidenceOfACandidate) {
        "hello\r--- editor\rthe quick brown fox jumps over the lazy dog\r",
        false},
       {"case and punctuation do not matter", "THE QUICK, BROWN... FOX!\r",
+       true},
+      {"a control byte within a line does not end it",
+       "some words\x0B> the quick brown fox\r", true},
+      {"a text without a line end, to its last byte",
+       "x\ry the quick brown fox",
        true},
   };
   for (const Case& c : cases) {
