@@ -18,13 +18,6 @@ std::vector<SquishMessage> ThreeOfTwenty() {
   return messages;
 }
 
-// Two messages that form a chain once linked.
-std::vector<SquishMessage> Pair() {
-  std::vector<SquishMessage> messages = Distinct(2);
-  messages[0].subject = messages[1].subject = "Pair";
-  return messages;
-}
-
 using AreaLoopTest = SkeindoTest;
 
 TEST_F(AreaLoopTest, OnlyTheChangedAreaIsLoggedAndStamped) {

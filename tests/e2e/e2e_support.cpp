@@ -26,6 +26,12 @@ std::vector<SquishMessage> Distinct(int n, std::uint32_t first) {
   return messages;
 }
 
+std::vector<SquishMessage> Pair() {
+  std::vector<SquishMessage> messages = Distinct(2);
+  messages[0].subject = messages[1].subject = "Pair";
+  return messages;
+}
+
 std::vector<SquishMessage> HelloMessages() {
   std::vector<SquishMessage> messages = Distinct(5, 10);
   messages[0].subject = "Hello";

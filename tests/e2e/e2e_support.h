@@ -30,6 +30,10 @@ std::string LogPattern(const std::vector<std::string>& lines);
 // n messages with distinct subjects and no links, umsgids first..first+n-1.
 std::vector<SquishMessage> Distinct(int n, std::uint32_t first = 1);
 
+// Two messages with one subject and no links: a chain once linked
+// (umsgids 1 and 2).
+std::vector<SquishMessage> Pair();
+
 // The five messages of the node tests, umsgids 10-14: Hello, Re: Hello (with
 // a stale link to umsgid 7), Other, Re^2: Hello, RE: other.
 std::vector<SquishMessage> HelloMessages();

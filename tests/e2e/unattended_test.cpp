@@ -12,12 +12,6 @@ namespace skeindo {
 namespace test {
 namespace {
 
-std::vector<SquishMessage> Pair() {
-  std::vector<SquishMessage> messages = Distinct(2);
-  messages[0].subject = messages[1].subject = "Pair";
-  return messages;
-}
-
 using UnattendedTest = SkeindoTest;
 
 TEST_F(UnattendedTest, ReaderThatLeavesEarlyDoesNotEndTheRun) {

@@ -21,12 +21,6 @@ namespace skeindo {
 namespace test {
 namespace {
 
-std::vector<SquishMessage> Pair() {
-  std::vector<SquishMessage> messages = Distinct(2);
-  messages[0].subject = messages[1].subject = "Pair";
-  return messages;
-}
-
 enum class Hold {
   kWriter,    // another program has it open for reading and writing
   kReader,    // another program reads it, sharing reading only
