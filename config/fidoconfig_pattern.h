@@ -20,9 +20,9 @@
 // "RU.FIDO"); set members, ranges and escaped characters compare exactly,
 // byte for byte ("[a-z]*" and "\r*" do not match "RU.FIDO"). Ranges order
 // bytes as signed chars, as the tosser's library does on PCs and Windows:
-// 0x80 to 0xFF first, then 0x00 to 0x7F. Every element but '*' stands for exactly
-// one character: a set, an escape, '?' or '#' never matches the end of the
-// text, and a backslash that ends the pattern matches nothing.
+// 0x80 to 0xFF first, then 0x00 to 0x7F. Every element but '*' stands for
+// exactly one character: a set, an escape, '?' or '#' never matches the end
+// of the text, and a backslash that ends the pattern matches nothing.
 //
 // A configuration line is variable-expanded before its patterns are seen,
 // and "[NAME]" is a variable there: a set is written with the escape "[[]"

@@ -95,6 +95,18 @@ std::size_t HeadLength(const std::uint8_t* p) {
   return n;
 }
 
+// The tear line at `p` in a copy: "---" alone or before a blank.
+bool IsTearLine(const std::uint8_t* p) {
+  return p[0] == '-' && p[1] == '-' && p[2] == '-' &&
+         (IsBlank(p[3]) || IsLineEnd(p[3]));
+}
+
+// Whether the line at `p` in a copy is a kludge or SEEN-BY line, which hold
+// nothing the writer wrote.
+bool IsControlLine(const std::uint8_t* p) {
+  return p[0] == 0x01 || std::memcmp(p, "SEEN-BY:", 8) == 0;
+}
+
 // The lines of a copy of `length` bytes that count, up to its tear line:
 // each is handed to `line(begin, length)` without its end.
 template <typename Line>
@@ -103,12 +115,8 @@ void ForEachLine(const std::uint8_t* text, std::size_t length, Line line) {
   const std::uint8_t* l = text;
   while (l != stop) {
     const std::uint8_t* end = LineEnd(l);
-    const auto n = static_cast<std::size_t>(end - l);
-    if (n >= 3 && l[0] == '-' && l[1] == '-' && l[2] == '-' &&
-        (n == 3 || IsBlank(l[3]))) {
-      return;
-    }
-    if (l[0] != 0x01 && std::memcmp(l, "SEEN-BY:", 8) != 0) line(l, n);
+    if (IsTearLine(l)) return;
+    if (!IsControlLine(l)) line(l, static_cast<std::size_t>(end - l));
     // The text ends at a NUL.
     if (*end == 0) return;
     l = end + 1;
@@ -422,12 +430,9 @@ bool SharesOwnText(ReplyQuotes* quotes, const std::uint8_t* text,
   WordWindow words = {{0, 0}, 0};
   const std::uint8_t* l = quotes->text;
   while (std::uint64_t{found} * 10 < total) {
-    if (l[0] == '-' && l[1] == '-' && l[2] == '-' &&
-        (IsBlank(l[3]) || IsLineEnd(l[3]))) {
-      break;
-    }
+    if (IsTearLine(l)) break;
     const std::uint8_t* end;
-    if (l[0] == 0x01 || std::memcmp(l, "SEEN-BY:", 8) == 0 ||
+    if (IsControlLine(l) ||
         (MayBeQuoteLine(l) && ParseQuoteLine(l, HeadLength(l)).level != 0)) {
       end = LineEnd(l);
     } else {
