@@ -60,6 +60,12 @@ std::vector<Row> Rows() {
       "\rLinking areas\n"
       "\rLinking MSG.ECHO\r! Cannot open file " +
       message_file;
+  // CHANGED fails on its data file, SAME is linked.
+  const auto changed_lines = [](const std::string& code) {
+    return "\rLinking areas\n"
+           "\rLinking CHANGED\r! Cannot open file changed.SQD (" +
+           code + ")\n\rLinking SAME: 0 of 3\n";
+  };
   const std::vector<std::string> bases = {"changed.SQD", "changed.SQI",
                                           "same.SQD", "same.SQI"};
   return {
@@ -80,11 +86,7 @@ std::vector<Row> Rows() {
        4, {"held.SQD", "held.SQI"}},
       // A dry run opens as the writer would, so a reader keeps it out too.
       {"BaseHeldByAReader", "HALVERN.CFG", kChanged, "changed.SQD",
-       Hold::kReader, {}, true, "",
-       "\rLinking areas\n"
-       "\rLinking CHANGED\r! Cannot open file changed.SQD (32)\n"
-       "\rLinking SAME: 0 of 3\n",
-       4, bases},
+       Hold::kReader, {}, true, "", changed_lines("32"), 4, bases},
       // The real run links the message files before 3.msg and stops there;
       // the next run completes the area.
       {"MessageFileHeldByAReader", "config", kMsgArea, "msgb/msg.echo/3.msg",
@@ -93,11 +95,7 @@ std::vector<Row> Rows() {
        {"msgb/msg.echo/3.msg"}},
       // A file the run would write: the dry run opens it for writing too.
       {"ReadOnlyBase", "HALVERN.CFG", kChanged, "changed.SQD",
-       Hold::kReadOnly, {}, true, "",
-       "\rLinking areas\n"
-       "\rLinking CHANGED\r! Cannot open file changed.SQD ({code})\n"
-       "\rLinking SAME: 0 of 3\n",
-       4, bases},
+       Hold::kReadOnly, {}, true, "", changed_lines("{code}"), 4, bases},
       {"ReadOnlyMessageFile", "config", kMsgArea, "msgb/msg.echo/3.msg",
        Hold::kReadOnly, {"--fidoconfig=config"}, true,
        "Area MSG.ECHO: Msg base msgb/msg.echo\n", msg_lines + " ({code})\n", 4,
